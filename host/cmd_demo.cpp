@@ -1,0 +1,13 @@
+// storlane-host demo commands (not built yet).
+#include <cstdio>
+
+#include "host/commands.h"
+
+namespace kor::host {
+
+int CmdDemo(HostEnv&, const Args&) {
+    std::fputs("storlane-host: 'demo' is not available in this build\n", stderr);
+    return 2;
+}
+
+}  // namespace kor::host
