@@ -1,0 +1,58 @@
+// [UpgradeJobs] binding and the shared upgrade database connection.
+#include "upgrader/engine/upgradejobsset.h"
+
+namespace kor::upgrader {
+
+namespace {
+std::unique_ptr<odbc::Connection>& SharedConnection() {
+    static std::unique_ptr<odbc::Connection> connection;
+    return connection;
+}
+}  // namespace
+
+odbc::Connection& UpgradeDatabase() {
+    auto& connection = SharedConnection();
+    if (!connection) connection = odbc::Connection::Open(kUpgradeConnect);
+    return *connection;
+}
+
+bool IsUpgradeDatabaseOpen() { return SharedConnection() != nullptr; }
+
+void CloseUpgradeDatabase() { SharedConnection().reset(); }
+
+CUpgradeJobsSet::CUpgradeJobsSet(odbc::Connection& db) : m_rs(db) {}
+
+void CUpgradeJobsSet::Open() {
+    m_rs.Open(kDefaultSQL);
+    Load();
+}
+
+void CUpgradeJobsSet::OpenJob(long nUpgradeID) {
+    m_rs.Open(kDefaultSQL, "[nUpgradeID] = ?", {odbc::Field{int64_t{nUpgradeID}}});
+    Load();
+}
+
+bool CUpgradeJobsSet::IsEOF() const { return m_rs.IsEOF(); }
+
+void CUpgradeJobsSet::MoveNext() {
+    m_rs.MoveNext();
+    Load();
+}
+
+void CUpgradeJobsSet::UpdateStatus(long nStatus) {
+    m_rs.Edit();
+    m_rs.Set("nStatus", odbc::Field{int64_t{nStatus}});
+    m_rs.Update();
+    m_nStatus = nStatus;
+}
+
+void CUpgradeJobsSet::Load() {
+    if (m_rs.IsEOF()) return;
+    m_nUpgradeID = m_rs.GetLong("nUpgradeID");
+    m_sName = m_rs.GetText("sName");
+    m_nStatus = m_rs.GetLong("nStatus");
+    m_sJobFileName = m_rs.GetText("sJobFileName");
+    m_sJobVersion = m_rs.GetText("sJobVersion");
+}
+
+}  // namespace kor::upgrader
