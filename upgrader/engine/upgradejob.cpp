@@ -1,0 +1,61 @@
+// Finding the upgrade job of this run and writing its status.
+#include "upgrader/engine/upgradejob.h"
+
+#include "upgrader/engine/templatecatalogue.h"
+#include "upgrader/engine/upgradejobsset.h"
+#include "upgrader/engine/upgraderapp.h"
+
+namespace kor::upgrader {
+
+namespace {
+bool Qualifies(const CUpgradeJobsSet& row, const std::string& strVersion, const std::string& strSite) {
+    if (row.m_sJobVersion != strVersion) return false;
+    return strSite.empty() || row.m_sName == strSite;
+}
+}  // namespace
+
+bool CUpgradeJob::FindJob(const std::string& strSite) {
+    const std::string strVersion = GetHostVersion();
+    try {
+        CUpgradeJobsSet set;
+        for (set.Open(); !set.IsEOF(); set.MoveNext()) {
+            if (!Qualifies(set, strVersion, strSite)) continue;
+            m_strSiteName = set.m_sName;
+            m_nUpgradeID = static_cast<int32_t>(set.m_nUpgradeID);
+            m_nStatus = static_cast<int32_t>(set.m_nStatus);
+            return true;
+        }
+    } catch (const odbc::DbException&) {
+        // A database that cannot be read means no job: the caller says so.
+    }
+    return false;
+}
+
+std::string CUpgradeJob::GetJobFileName() {
+    if (!m_strJobFileName.empty()) return m_strJobFileName;
+    try {
+        CUpgradeJobsSet set;
+        set.OpenJob(m_nUpgradeID);
+        if (!set.IsEOF()) m_strJobFileName = set.m_sJobFileName;
+    } catch (const odbc::DbException&) {
+    }
+    return m_strJobFileName;
+}
+
+bool CUpgradeJob::SetJobStatus(int32_t nStatus) {
+    try {
+        CUpgradeJobsSet set;
+        set.OpenJob(m_nUpgradeID);
+        if (set.IsEOF()) return false;
+        set.UpdateStatus(nStatus);
+        return true;
+    } catch (const odbc::DbException&) {
+        return false;
+    }
+}
+
+std::string CUpgradeJob::GetTemplateDescription(const std::string& strFileName) const {
+    return CTemplateCatalogue::Instance().GetTemplateDescription(strFileName);
+}
+
+}  // namespace kor::upgrader

@@ -1,0 +1,42 @@
+// The upgrade job chosen for this run: one [UpgradeJobs] row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kor::upgrader {
+
+// Job status written by the host when a new theme was applied after the job was
+// made: such a job must not be worked on. Every other value is worked on alike.
+inline constexpr int32_t kJobStatusInvalidated = 0;
+// Written by the upgrader when every file of the job is settled.
+inline constexpr int32_t kJobStatusDone = 3;
+
+class CUpgradeJob {
+public:
+    // Takes the first row (in the data source's order) whose sJobVersion equals the
+    // installed host version exactly and whose sName equals strSite exactly; with
+    // an empty strSite the first row of that version, whatever its site. False,
+    // leaving the job unchanged, when there is none or the database fails.
+    bool FindJob(const std::string& strSite);
+
+    // The path of the job's upgrade document, read from the job row on first use.
+    // "" when no job was found, the row is gone or the database fails (then the
+    // next call asks again).
+    std::string GetJobFileName();
+
+    // Writes nStatus into the job row. False when the row is gone or the database fails.
+    bool SetJobStatus(int32_t nStatus);
+
+    // What the catalogue says of a bare template file name ("" when unknown).
+    std::string GetTemplateDescription(const std::string& strFileName) const;
+
+    bool IsFound() const { return m_nUpgradeID != -1; }
+
+    std::string m_strSiteName;
+    std::string m_strJobFileName;  // empty until first asked for
+    int32_t m_nUpgradeID = -1;     // -1 until a job is found
+    int32_t m_nStatus = 0;         // as read at start
+};
+
+}  // namespace kor::upgrader

@@ -1,0 +1,97 @@
+// Start-up of the site upgrader: comparison tool, command line, job, exit clean-up.
+#include "upgrader/engine/upgraderapp.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "platform/fileio.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/strings.h"
+#include "platform/uiport.h"
+#include "upgrader/engine/upgradejobsset.h"
+
+namespace kor::upgrader {
+
+namespace {
+
+std::string UninstallKey() {
+    return str::Format("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvane Storlane v%d",
+                       kHostMajorVersion);
+}
+
+bool CanOpenForReading(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return file.is_open();
+}
+
+}  // namespace
+
+std::string DiffToolPath() { return path::Join(proc::SelfDir(), kDiffToolName); }
+
+std::string ReadRegistryString(const std::string& strKey, const std::string& strValue,
+                               const std::string& strDefault) {
+    const reg::Hive hive;
+    auto value = hive.GetString(reg::Root::LocalMachine, strKey, strValue);
+    if (!value.ok() || !value->has_value() || (*value)->empty()) return strDefault;
+    return **value;
+}
+
+std::string GetHostVersion() { return ReadRegistryString(UninstallKey(), "DisplayVersion", ""); }
+
+std::string SiteRegistryKey(const std::string& strSite) {
+    return str::Format("Software\\Korvane\\Storlane%d\\Sites\\%s", kHostMajorVersion, strSite.c_str());
+}
+
+std::string GetOriginalVersion(const std::string& strSite) {
+    return ReadRegistryString(SiteRegistryKey(strSite), "OriginalVersion", "");
+}
+
+bool CKorSiteUpgraderApp::Startup(const std::vector<std::string>& params, const std::string& strAppDir) {
+    if (!CheckDiffTool(strAppDir.empty() ? proc::SelfDir() : strAppDir)) return false;
+    ChooseJob(params);
+    return true;
+}
+
+bool CKorSiteUpgraderApp::CheckDiffTool(const std::string& strAppDir) {
+    m_strAppDir = path::WithTrailingSep(strAppDir);
+    m_strDiffPath = m_strAppDir + kDiffToolName;
+    // A tool that is there but cannot be run would fail every comparison later,
+    // so it is refused here just like a missing one.
+    if (CanOpenForReading(m_strDiffPath) && proc::IsExecutable(m_strDiffPath)) return true;
+    ui::Current().MessageBox(kMsgNoDiffTool, kAppCaption, ui::Buttons::Ok, ui::Icon::Error);
+    return false;
+}
+
+void CKorSiteUpgraderApp::ChooseJob(const std::vector<std::string>& params) {
+    m_cmdInfo = CUpgraderCommandLineInfo{};
+    ParseCommandLine(m_cmdInfo, params);
+    if (m_cmdInfo.m_strSite.empty()) {
+        // Only the lookup matters here; the new-document handler reports a missing job.
+        (void)m_job.FindJob({});
+    } else if (m_job.FindJob(m_cmdInfo.m_strSite)) {
+        const std::string strDocument = m_job.GetJobFileName();
+        if (!strDocument.empty() && fs::Exists(strDocument) && !fs::IsDirectory(strDocument)) {
+            m_cmdInfo.m_nShellCommand = CCommandLineInfo::FileOpen;
+            m_cmdInfo.m_strFileName = strDocument;
+        }
+    }
+    m_bRestartNotice = m_cmdInfo.m_bRestartNotice;
+}
+
+void CKorSiteUpgraderApp::ExitInstance(int nCloseWaitMs) {
+    (void)fs::RemoveFile(kDiffInputFile1);
+    (void)fs::RemoveFile(kDiffInputFile2);
+    if (!IsUpgradeDatabaseOpen()) return;
+    CloseUpgradeDatabase();
+    std::this_thread::sleep_for(std::chrono::milliseconds(nCloseWaitMs));
+}
+
+CKorSiteUpgraderApp& TheApp() {
+    static CKorSiteUpgraderApp app;
+    return app;
+}
+
+}  // namespace kor::upgrader
