@@ -1,0 +1,2 @@
+// Placeholder until the unixODBC layer lands.
+#include "platform/odbc.h"

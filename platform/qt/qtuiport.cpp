@@ -1,0 +1,2 @@
+// Placeholder until the Qt port lands.
+#include "platform/uiport.h"
