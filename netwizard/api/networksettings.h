@@ -97,6 +97,8 @@ public:
     std::map<int, std::string> m_mapCustomPrompts;  // kept by Reset(), not copied
 
 private:
+    struct DefaultsTag {};
+    explicit NetworkSettings(DefaultsTag);  // every field at its default
     void CopyFieldsFrom(const NetworkSettings& other);
 };
 
