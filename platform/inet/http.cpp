@@ -1,0 +1,265 @@
+// HTTP(S) connections and requests over libcurl.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <new>
+
+#include "platform/inet/inet.h"
+
+namespace kor::inet {
+
+namespace {
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+int CodeFromCurl(CURLcode rc) {
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return kErrorNameNotResolved;
+    case CURLE_COULDNT_CONNECT: return kErrorCannotConnect;
+    case CURLE_OPERATION_TIMEDOUT: return kErrorTimeout;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR: return kErrorConnectionReset;
+    case CURLE_PARTIAL_FILE: return kErrorConnectionAborted;
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY: return kErrorInvalidServerResponse;
+    case CURLE_TOO_MANY_REDIRECTS: return kErrorRedirectFailed;
+    case CURLE_URL_MALFORMAT: return kErrorInvalidUrl;
+    case CURLE_UNSUPPORTED_PROTOCOL: return kErrorUnrecognizedScheme;
+    case CURLE_OUT_OF_MEMORY:
+    case CURLE_WRITE_ERROR: return kErrorNotEnoughMemory;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE: return kErrorSecureChannel;
+    default: return kErrorInternalError;
+    }
+}
+
+struct Transfer {
+    HttpRequest* request = nullptr;
+    std::string headers;
+    std::string reason;
+    std::string body;
+    bool outOfMemory = false;
+};
+
+size_t OnHeader(char* data, size_t size, size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::string_view line(data, size * n);
+    try {
+        // A new status line starts a new block: interim 1xx answers and redirect
+        // responses are forgotten, only the final block stays.
+        if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+            t->headers.clear();
+            size_t sp1 = line.find(' ');
+            size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+            std::string_view reason = sp2 == std::string_view::npos ? std::string_view{} : line.substr(sp2 + 1);
+            while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n')) reason.remove_suffix(1);
+            t->reason = std::string(reason);
+        }
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+        t->headers.append(line);
+        t->headers += "\r\n";
+    } catch (const std::bad_alloc&) {
+        t->outOfMemory = true;
+        return 0;
+    }
+    return size * n;
+}
+
+size_t OnBody(char* data, size_t size, size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    try {
+        t->body.append(data, size * n);
+    } catch (const std::bad_alloc&) {
+        t->outOfMemory = true;
+        return 0;  // the transfer fails as a whole
+    }
+    return size * n;
+}
+
+// Splits extra header text at CR LF (or LF) into lines for curl.
+curl_slist* AddHeaderLines(curl_slist* list, std::string_view headers) {
+    size_t start = 0;
+    while (start < headers.size()) {
+        size_t end = headers.find('\n', start);
+        std::string_view line = headers.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        start = end == std::string_view::npos ? headers.size() : end + 1;
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.find('\r') != std::string_view::npos) continue;
+        list = curl_slist_append(list, std::string(line).c_str());
+    }
+    return list;
+}
+
+}  // namespace
+
+void HttpConnection::SetProxyCredentials(std::string user, std::string password) {
+    m_proxyUser = std::move(user);
+    m_proxyPassword = std::move(password);
+}
+
+std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(std::string verb, std::string object, uint32_t flags) {
+    std::unique_ptr<HttpRequest> r(new HttpRequest());
+    r->m_conn = this;
+    r->m_verb = verb.empty() ? std::string("GET") : std::move(verb);
+    r->m_object = object.empty() || object.front() != '/' ? "/" + object : std::move(object);
+    r->m_flags = flags;
+    return r;
+}
+
+HttpRequest::~HttpRequest() = default;
+
+Status HttpRequest::Send(std::string_view headers, std::string_view body) {
+    GlobalInit();
+    m_sent = false;
+    m_status = 0;
+    m_reason.clear();
+    m_headers.clear();
+    m_body.clear();
+    m_readPos = 0;
+    const HttpConnection& c = *m_conn;
+    if (m_object.find_first_of(std::string_view("\r\n \0", 4)) != std::string::npos ||
+        c.m_server.find_first_of(std::string_view("\r\n /?#@\0", 8)) != std::string::npos)
+        return MakeError(kErrorInvalidUrl);
+
+    const bool secure = (m_flags & kFlagSecure) != 0;
+    const uint16_t port = c.m_port ? c.m_port : (secure ? 443 : 80);
+    std::string url = (secure ? "https://" : "http://") + c.m_server + ":" + std::to_string(port) + m_object;
+
+    CURL* h = curl_easy_init();
+    if (!h) return MakeError(kErrorNotEnoughMemory);
+    Transfer t;
+    t.request = this;
+    curl_slist* list = nullptr;
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, c.m_agent.c_str());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(c.m_timeouts.connect.count()));
+    // A server that sends nothing for the receive time-out ends the request.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                     std::max(1L, static_cast<long>((c.m_timeouts.receive.count() + 999) / 1000)));
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const bool follow = (m_flags & kFlagNoAutoRedirect) == 0;
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+
+    // The proxy: "" is really direct (libcurl would otherwise take one from the
+    // environment); a named proxy serves every host.
+    const ProxyEntry& proxy = secure ? c.m_httpsProxy : c.m_httpProxy;
+    std::string proxyUrl = proxy.host.empty() ? std::string() : "http://" + proxy.host + ":" + std::to_string(proxy.port);
+    curl_easy_setopt(h, CURLOPT_PROXY, proxyUrl.c_str());
+    curl_easy_setopt(h, CURLOPT_NOPROXY, c.m_type == AccessType::Preconfig ? c.m_bypass.c_str() : "");
+    if (!proxyUrl.empty()) {
+        curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        if (!c.m_proxyUser.empty() || !c.m_proxyPassword.empty()) {
+            // Proxy-Authorization goes to the proxy only, never to the origin server.
+            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, c.m_proxyUser.c_str());
+            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, c.m_proxyPassword.c_str());
+            curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+        }
+    }
+
+    if (m_verb == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else if (m_verb == "POST") {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        // The body goes as it is, without a content type; nobody waits for 100-continue.
+        list = curl_slist_append(list, "Content-Type:");
+        list = curl_slist_append(list, "Expect:");
+    } else if (m_verb != "GET") {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m_verb.c_str());
+        if (!body.empty()) {
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        }
+    }
+    if (m_flags & kFlagReload) {
+        list = curl_slist_append(list, "Cache-Control: no-cache");
+        list = curl_slist_append(list, "Pragma: no-cache");
+    }
+    list = AddHeaderLines(list, headers);
+    if (list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+
+    CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(list);
+    curl_easy_cleanup(h);
+
+    if (t.outOfMemory) return MakeError(kErrorNotEnoughMemory);
+    if (rc != CURLE_OK) {
+        // A proxy that refuses a tunnel still answered: let the caller see its status.
+        if (!(rc == CURLE_RECV_ERROR && status == 407)) return MakeError(CodeFromCurl(rc));
+    }
+    ++m_sends;
+    m_status = static_cast<int>(status);
+    m_reason = std::move(t.reason);
+    m_headers = std::move(t.headers);
+    m_body = std::move(t.body);
+    m_sent = status != 0;
+    if (!m_sent) return MakeError(kErrorInvalidServerResponse);
+    return {};
+}
+
+Result<int> HttpRequest::StatusCode() const {
+    if (!m_sent) return MakeError(kErrorIncorrectHandleState);
+    return m_status;
+}
+
+Result<std::string> HttpRequest::StatusText() const {
+    if (!m_sent) return MakeError(kErrorIncorrectHandleState);
+    return m_reason;
+}
+
+Result<std::string> HttpRequest::RawHeaders() const {
+    if (!m_sent) return MakeError(kErrorIncorrectHandleState);
+    return m_headers;
+}
+
+Result<std::string> HttpRequest::Header(std::string_view name) const {
+    if (!m_sent) return MakeError(kErrorIncorrectHandleState);
+    size_t start = 0;
+    while (start < m_headers.size()) {
+        size_t end = m_headers.find("\r\n", start);
+        if (end == std::string::npos) end = m_headers.size();
+        std::string_view line(m_headers.data() + start, end - start);
+        start = end + 2;
+        size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon != name.size()) continue;
+        bool same = std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
+        if (!same) continue;
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        return std::string(value);
+    }
+    return MakeError(kErrorHeaderNotFound);
+}
+
+Result<size_t> HttpRequest::Read(char* buffer, size_t n) {
+    if (!m_sent) return MakeError(kErrorIncorrectHandleState);
+    size_t left = m_body.size() - m_readPos;
+    size_t take = std::min(left, n);
+    std::copy_n(m_body.data() + m_readPos, take, buffer);
+    m_readPos += take;
+    return take;
+}
+
+}  // namespace kor::inet

@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# The test server rig: a real FTP server whose account writes into a web tree, a real
+# HTTP server that runs the tree's cgi-bin scripts, and a real HTTP proxy that wants
+# a user name and password. Everything runs on 127.0.0.1 on free ports, in a temp
+# folder, unprivileged (as "nobody" when started by root).
+#
+#   rig.sh start [--env FILE] [--only ftp,http,proxy] [--watch PID]
+#   rig.sh stop  [--env FILE]
+#
+# start prints the ports and credentials as NAME=VALUE lines and writes the same to
+# the env file (default $KOR_RIG_ENV, else /tmp/kor-rig-$UID.env). With --watch the
+# rig stops itself when process PID ends (a crashed test cannot leave it running).
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cmd="${1:-}"
+shift || true
+envfile="${KOR_RIG_ENV:-/tmp/kor-rig-$(id -u).env}"
+only="ftp,http,proxy"
+watch=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --env) envfile="$2"; shift 2 ;;
+    --only) only="$2"; shift 2 ;;
+    --watch) watch="$2"; shift 2 ;;
+    *) echo "rig.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+wants() { case ",$only," in *",$1,"*) return 0 ;; *) return 1 ;; esac; }
+
+free_ports() {  # prints N free TCP ports on 127.0.0.1
+  /usr/bin/python3 - "$1" <<'PY'
+import socket, sys
+socks = []
+for _ in range(int(sys.argv[1])):
+    s = socket.socket(); s.bind(("127.0.0.1", 0)); socks.append(s)
+print(" ".join(str(s.getsockname()[1]) for s in socks))
+PY
+}
+
+secret() { head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
+
+wait_port() {  # PORT PID NAME
+  for _ in $(seq 1 200); do
+    if ! kill -0 "$2" 2>/dev/null; then echo "rig.sh: $3 did not start" >&2; return 1; fi
+    if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then return 0; fi
+    sleep 0.05
+  done
+  echo "rig.sh: $3 is not listening on port $1" >&2
+  return 1
+}
+
+stop_rig() {
+  [ -f "$envfile" ] || return 0
+  # shellcheck disable=SC1090
+  . "$envfile"
+  for pid in ${KOR_RIG_PIDS:-}; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in ${KOR_RIG_PIDS:-}; do
+    for _ in $(seq 1 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  [ -n "${KOR_RIG_WATCHDOG:-}" ] && kill "$KOR_RIG_WATCHDOG" 2>/dev/null || true
+  case "${KOR_RIG_DIR:-}" in /tmp/kor-rig.*) rm -rf "$KOR_RIG_DIR" ;; esac
+  rm -f "$envfile"
+}
+
+start_rig() {
+  stop_rig
+  dir="$(mktemp -d /tmp/kor-rig.XXXXXX)"
+  www="$dir/www"
+  mkdir -p "$www/cgi-bin" "$www/kcatalog" "$dir/tmp"
+  printf '<html><body>Storlane rig</body></html>\n' >"$www/index.html"
+  runas=()
+  if [ "$(id -u)" -eq 0 ]; then
+    runas=(/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  fi
+  read -r ftp_port http_port proxy_port <<<"$(free_ports 3)"
+  ftp_user=webuser; ftp_password="$(secret)"
+  nosite_user=nositeuser; nosite_password="$(secret)"
+  proxy_login_server=webhost.invalid
+  proxy_user=proxyuser; proxy_password="$(secret)"
+  pids=""
+  {
+    echo "KOR_RIG_DIR=$dir"
+    echo "KOR_RIG_WWW=$www"
+  } >"$envfile.tmp"
+
+  if wants ftp; then
+    # webuser may do everything; nositeuser is refused SITE CHMOD; the third
+    # account is how an FTP proxy would see webuser: "user@server".
+    printf '%s\t%s\t%s\t%s\n' \
+      "$ftp_user" "$ftp_password" "$www" "elradfmwMT" \
+      "$nosite_user" "$nosite_password" "$www" "elradfmwT" \
+      "$ftp_user@$proxy_login_server" "$ftp_password" "$www" "elradfmwMT" >"$dir/ftp.accounts"
+    chmod 600 "$dir/ftp.accounts"
+  fi
+  if wants http; then
+    cat >"$dir/lighttpd.conf" <<CONF
+server.modules = ("mod_cgi")
+server.bind = "127.0.0.1"
+server.port = $http_port
+server.document-root = "$www"
+server.errorlog = "$dir/lighttpd.error.log"
+server.upload-dirs = ("$dir/tmp")
+index-file.names = ("index.html")
+mimetype.assign = (".html" => "text/html", ".txt" => "text/plain", "" => "application/octet-stream")
+\$HTTP["url"] =~ "^/cgi-bin/" { cgi.assign = ("" => "") }
+CONF
+  fi
+  if wants proxy; then
+    htpasswd -b -c -B "$dir/squid.passwd" "$proxy_user" "$proxy_password" >/dev/null 2>&1
+    cat >"$dir/squid.conf" <<CONF
+http_port 127.0.0.1:$proxy_port
+visible_hostname storlane-rig
+pid_filename $dir/squid.pid
+cache_log $dir/squid-cache.log
+access_log stdio:$dir/squid-access.log
+cache_store_log none
+coredump_dir $dir
+cache deny all
+cache_mem 8 MB
+shutdown_lifetime 1 seconds
+auth_param basic program /usr/lib/squid/basic_ncsa_auth $dir/squid.passwd
+auth_param basic children 2 startup=1 idle=1
+auth_param basic realm Storlane rig proxy
+auth_param basic credentialsttl 1 seconds
+authenticate_ttl 1 seconds
+acl authenticated proxy_auth REQUIRED
+http_access allow authenticated
+http_access deny all
+CONF
+  fi
+  if [ "$(id -u)" -eq 0 ]; then chown -R nobody:nogroup "$dir"; fi
+
+  if wants ftp; then
+    "${runas[@]}" /usr/bin/python3 "$here/ftpserver.py" "$ftp_port" "$dir/ftp.accounts" \
+      >"$dir/ftp.log" 2>&1 </dev/null &
+    pids="$pids $!"; wait_port "$ftp_port" "$!" "the FTP server"
+    {
+      echo "KOR_RIG_FTP_PORT=$ftp_port"
+      echo "KOR_RIG_FTP_USER=$ftp_user"
+      echo "KOR_RIG_FTP_PASSWORD=$ftp_password"
+      echo "KOR_RIG_FTP_NOSITE_USER=$nosite_user"
+      echo "KOR_RIG_FTP_NOSITE_PASSWORD=$nosite_password"
+      echo "KOR_RIG_FTP_PROXY_LOGIN_SERVER=$proxy_login_server"
+    } >>"$envfile.tmp"
+  fi
+  if wants http; then
+    "${runas[@]}" /usr/sbin/lighttpd -D -f "$dir/lighttpd.conf" >"$dir/lighttpd.log" 2>&1 </dev/null &
+    pids="$pids $!"; wait_port "$http_port" "$!" "the HTTP server"
+    echo "KOR_RIG_HTTP_PORT=$http_port" >>"$envfile.tmp"
+  fi
+  if wants proxy; then
+    "${runas[@]}" /usr/sbin/squid -N -f "$dir/squid.conf" >"$dir/squid.log" 2>&1 </dev/null &
+    pids="$pids $!"; wait_port "$proxy_port" "$!" "the proxy"
+    {
+      echo "KOR_RIG_PROXY_PORT=$proxy_port"
+      echo "KOR_RIG_PROXY_USER=$proxy_user"
+      echo "KOR_RIG_PROXY_PASSWORD=$proxy_password"
+    } >>"$envfile.tmp"
+  fi
+  echo "KOR_RIG_PIDS=\"${pids# }\"" >>"$envfile.tmp"
+  if [ -n "$watch" ]; then
+    setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; "$2" stop --env "$3"' \
+      rig-watchdog "$watch" "$here/rig.sh" "$envfile" >/dev/null 2>&1 </dev/null &
+    echo "KOR_RIG_WATCHDOG=$!" >>"$envfile.tmp"
+  fi
+  chmod 600 "$envfile.tmp"
+  mv "$envfile.tmp" "$envfile"
+  cat "$envfile"
+}
+
+case "$cmd" in
+  start) start_rig ;;
+  stop) stop_rig ;;
+  *) echo "usage: rig.sh start|stop [--env FILE] [--only ftp,http,proxy] [--watch PID]" >&2; exit 2 ;;
+esac
