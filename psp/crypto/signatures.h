@@ -72,8 +72,8 @@ struct SignedPspSettings {
 // "&", none following -> false; not 0..3 -> 214), overridden by the attribute "SignatureType"
 // when loaded and above 0 (not 0..3 -> 214); then the scheme of the type. attrSignatureType and
 // attrDhPublicKey are nullopt when the provider has no such attribute; type 2 without
-// "DHPublicKey" gives 215. A type text that is not a decimal number counts as unrecognised
-// (214, with its leading number or 0).
+// "DHPublicKey" gives 215. A type text is read as a leading decimal number (optional blanks and
+// sign, digits up to the first other character; none at all reads as 0).
 SignedPspVerdict CheckSignedPspSignature(std::string_view parameters,
                                          std::optional<std::string_view> attrSignatureType,
                                          std::optional<std::string_view> attrDhPublicKey,
