@@ -1,0 +1,178 @@
+// The comparison runner: temporary inputs in a private folder, the tool started
+// with an argument vector through the process seam, and the output parser.
+#include "upgrader/engine/difftool.h"
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+
+#include "platform/fileio.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/strings.h"
+
+namespace kor::upgrader {
+
+std::ostream& operator<<(std::ostream& os, const DiffRecord& r) {
+    static const char kLetters[] = "?adc";
+    const char letter = (r.nType >= 1 && r.nType <= 3) ? kLetters[r.nType] : '?';
+    return os << r.nLeftFirst << ',' << r.nLeftLast << letter << r.nRightFirst << ',' << r.nRightLast;
+}
+
+void PrintTo(const DiffRecord& r, std::ostream* os) { *os << r; }
+
+std::string BuildDiffOptions(int nOptions) {
+    std::string s = "-d";
+    if (nOptions & kDiffIgnoreCase)
+        s += " -i";
+    if (nOptions & kDiffIgnoreAllSpace)
+        s += " -w";
+    if (nOptions & kDiffIgnoreSpaceChange)
+        s += " -b";
+    return s;
+}
+
+std::string DefaultDiffTool() {
+    const std::string beside = path::Join(proc::SelfDir(), "diff");
+    if (proc::IsExecutable(beside))
+        return beside;
+    return "/usr/bin/diff";
+}
+
+Status RunProcessCapture(const std::string& program, const std::vector<std::string>& args, std::string& output,
+                         int& exitCode) {
+    Result<proc::Outcome> run = proc::Run(program, args);
+    if (!run)
+        return run.error();
+    if (run->signal != 0)
+        return Status::Fail(str::Format("%s ended by signal %d", program.c_str(), run->signal));
+    output += run->output;
+    exitCode = run->exitCode;
+    return {};
+}
+
+bool NextOutputLine(std::string_view text, size_t& pos, std::string_view& line) {
+    while (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n'))
+        ++pos;
+    if (pos >= text.size()) {
+        pos = 0;
+        return false;
+    }
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos)
+        end = text.size();
+    size_t stop = end;
+    if (stop > pos && text[stop - 1] == '\r')
+        --stop;
+    line = text.substr(pos, stop - pos);
+    pos = end;
+    return true;
+}
+
+namespace {
+
+// The C library's decimal conversion: leading blanks, sign, digits; none gives 0.
+int LeadingInt(std::string_view s) {
+    return std::atoi(std::string(s).c_str());
+}
+
+void ParseRange(std::string_view part, int& first, int& last) {
+    const size_t comma = part.find(',');
+    if (comma == std::string_view::npos) {
+        first = last = LeadingInt(part) - 1;
+    } else {
+        first = LeadingInt(part.substr(0, comma)) - 1;
+        last = LeadingInt(part.substr(comma + 1)) - 1;
+    }
+}
+
+// One of the comparison's input files, in a folder only this process uses and that
+// goes away with it.
+const std::string& DiffInputFolder() {
+    static const std::unique_ptr<fs::TempDir> folder = std::make_unique<fs::TempDir>("korsite-diff");
+    return folder->path();
+}
+
+bool IsSkippedLine(std::string_view line) {
+    return line.empty() || line[0] == '<' || line[0] == '>' || line[0] == '-' ||
+           line.find(' ') != std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<DiffRecord> ParseDiffCommand(std::string_view line) {
+    const size_t a = line.find('a');
+    const size_t c = line.find('c');
+    const size_t d = line.find('d');
+    const int found = (a != line.npos) + (c != line.npos) + (d != line.npos);
+    if (found != 1)
+        return std::nullopt;
+    DiffRecord r;
+    size_t at = a;
+    r.nType = DiffRecord::kAdd;
+    if (d != line.npos) {
+        at = d;
+        r.nType = DiffRecord::kDelete;
+    } else if (c != line.npos) {
+        at = c;
+        r.nType = DiffRecord::kChange;
+    }
+    const std::string_view left = line.substr(0, at);
+    const std::string_view right = line.substr(at + 1);
+    if (left.empty() || right.empty())
+        return std::nullopt;
+    ParseRange(left, r.nLeftFirst, r.nLeftLast);
+    ParseRange(right, r.nRightFirst, r.nRightLast);
+    return r;
+}
+
+Status RunDiff(DiffList& list, std::string_view left, std::string_view right, const std::string& options,
+               const std::string& tool) {
+    if (left == right)
+        return {};  // known without a run: no differences
+    std::string folder;
+    try {
+        folder = DiffInputFolder();
+    } catch (const std::exception& e) {
+        return Status::Fail(std::string("no folder for the comparison: ") + e.what());
+    }
+    const std::string file1 = path::Join(folder, "KSU_Diff1.txt");
+    const std::string file2 = path::Join(folder, "KSU_Diff2.txt");
+    if (Status s = fs::WriteFileAtomic(file1, left); !s)
+        return s;
+    if (Status s = fs::WriteFileAtomic(file2, right); !s)
+        return s;
+
+    std::vector<std::string> args{"-a"};  // NUL bytes are text: never "Binary files differ"
+    for (const std::string& opt : str::Split(options, ' '))
+        if (!opt.empty())
+            args.push_back(opt);
+    args.push_back(file1);
+    args.push_back(file2);
+
+    std::string output;
+    int exitCode = -1;
+    if (Status s = RunProcessCapture(tool, args, output, exitCode); !s)
+        return s;
+    if (exitCode != 0 && exitCode != 1) {
+        std::string firstLine = output.substr(0, output.find('\n'));
+        return Status::Fail(str::Format("the comparison tool failed (exit status %d): %s", exitCode,
+                                        firstLine.c_str()));
+    }
+
+    DiffList found;
+    size_t pos = 0;
+    std::string_view line;
+    while (NextOutputLine(output, pos, line)) {
+        if (IsSkippedLine(line))
+            continue;
+        if (std::optional<DiffRecord> r = ParseDiffCommand(line))
+            found.push_back(*r);
+    }
+    if (exitCode == 1 && found.empty())
+        return Status::Fail("the comparison tool reported differences it did not list");
+    list.insert(list.end(), found.begin(), found.end());
+    return {};
+}
+
+}  // namespace kor::upgrader

@@ -1,0 +1,85 @@
+// One chunk of a template file: a tag or text run of markup, or a line of plain text,
+// with the links that the three-way merge sets between corresponding chunks.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "platform/archive/archive.h"
+
+namespace kor::upgrader {
+
+// A range of chunk indices (both 0-based, inclusive) in another file; none when
+// first < 0. Kept as two integers: chunk counts are not bounded by 65536.
+struct ChunkRange {
+    int first = -1;
+    int last = -1;
+    static ChunkRange Of(int f, int l) { return ChunkRange{f, l}; }
+    bool IsNone() const { return first < 0; }
+    bool operator==(const ChunkRange&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const ChunkRange& r);
+
+// File roles (bits) and the slot a role uses in a chunk's per-file arrays.
+enum FileRole { kRoleOld = 1, kRoleUser = 2, kRoleNew = 4, kRoleUpgraded = 8 };
+inline constexpr int kSlotOld = 0, kSlotUser = 1, kSlotNew = 2, kSlotMerged = 3;
+inline constexpr int SlotOf(int role) { return role == kRoleOld ? 0 : role == kRoleUser ? 1 : role == kRoleNew ? 2 : 3; }
+
+// States of a chunk of the merged file (also its colour in the review window).
+enum ChunkState {
+    kStateStandard = 0,
+    kStateUserModified = 2,
+    kStateNewTheme = 4,
+    kStateDeleted = 256,
+    kStateNewUser = 512,
+};
+// In the three source files the state is a set of bits: present in a file is its
+// role bit; part of a change block against a file is its role bit times 16.
+inline constexpr int ChangedAgainst(int role) { return role * 16; }
+
+// Chunk kinds.
+enum ChunkKind { kKindMarkup = 1, kKindTextLine = 3, kKindPlainLine = 5 };
+
+class CTemplateChunk : public archive::Object {
+public:
+    static const archive::ClassInfo kClass;  // "CTemplateChunk"
+    const archive::ClassInfo& GetClassInfo() const override { return kClass; }
+    // Schema 2 stores the line end; schema 1 (older documents) is read too.
+    void Serialize(archive::Archive& ar) override;
+
+    // A copy with text, kind, line, offsets, flags, state and links; not yet in a list.
+    std::unique_ptr<CTemplateChunk> Copy() const;
+
+    // The bytes written after the text when the chunk ends a line.
+    const std::string& LineEnd() const;
+
+    // The chunk's bytes exactly as in the file, line breaks inside markup included;
+    // the line break that ends the chunk is not part of it (see m_strEol).
+    std::string m_strText;
+    bool m_bEndOfLine = false;  // a line break follows this chunk in the file
+    std::string m_strEol;       // that line break's bytes: "\r\n", "\n" or "\r" ("" = "\r\n")
+    int m_nKind = -1;
+    int m_nLine = -1;   // line counter when the chunk was made
+    int m_nStart = -1;  // offset of the first byte in the file
+    int m_nEnd = -1;    // offset of the last byte, line break included
+    bool m_bVisible = false;
+    int m_nState = 0;
+    std::array<ChunkRange, 4> m_nAddBefore{};
+    std::array<ChunkRange, 4> m_nAddAfter{};
+    std::array<ChunkRange, 4> m_nChangeRange{};
+    std::array<CTemplateChunk*, 4> m_pMatch{};
+    std::array<CTemplateChunk*, 4> m_pMatchEnd{};
+
+    // Not stored: 0-based position in the list that owns the chunk (kept by
+    // CTemplateFile::Append), and whether it was its file's last chunk with no
+    // line break after it.
+    int m_nIndex = -1;
+    bool m_bFileEnd = false;
+};
+
+std::ostream& operator<<(std::ostream& os, const CTemplateChunk& c);
+void PrintTo(const CTemplateChunk& c, std::ostream* os);
+
+}  // namespace kor::upgrader

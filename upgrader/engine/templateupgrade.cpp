@@ -1,0 +1,532 @@
+// The three-way template merge: loading, comparing, the settling rules, linking the
+// chunks of the three versions and building the proposed merge.
+#include "upgrader/engine/templateupgrade.h"
+
+#include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+#include "platform/fileio.h"
+#include "platform/strings.h"
+#include "platform/uiport.h"
+#include "upgrader/engine/templatecatalogue.h"
+#include "upgrader/engine/upgradefilesset.h"
+#include "upgrader/engine/upgraderapp.h"
+
+namespace kor::upgrader {
+
+int g_nUserChoice = kChoiceNotAsked;
+
+namespace {
+
+CTemplateUpgrade::StatusWriter& Writer() {
+    static CTemplateUpgrade::StatusWriter writer = [](long nID, long nStatus) {
+        return UpdateUpgradeFileStatus(nID, nStatus);
+    };
+    return writer;
+}
+
+std::function<void()>& UpgradedHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::string& ToolPath() {
+    static std::string path;
+    return path;
+}
+
+std::unique_ptr<archive::Object> CreateUpgrade() { return std::make_unique<CTemplateUpgrade>(); }
+
+// The part of a path after its last separator (either kind: the host's rows may
+// still carry Windows separators).
+std::string BareName(const std::string& path) {
+    const size_t sep = path.find_last_of("/\\");
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+bool Has(const CTemplateChunk* c, int bits) { return c != nullptr && (c->m_nState & bits) == bits; }
+
+}  // namespace
+
+const archive::ClassInfo CTemplateUpgrade::kClass{"CTemplateUpgrade", 3, &CreateUpgrade};
+
+std::string CurrentDateTimeText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr)
+        return "Invalid DateTime";
+    std::ostringstream os;
+    try {
+        os.imbue(std::locale(""));
+    } catch (const std::exception&) {
+        // an unknown locale in the environment: the classic one
+    }
+    os << std::put_time(&local, "%x %X");
+    return os.str();
+}
+
+void CTemplateUpgrade::SetStatusWriter(StatusWriter writer) { Writer() = std::move(writer); }
+void CTemplateUpgrade::SetUpgradedHook(std::function<void()> hook) { UpgradedHook() = std::move(hook); }
+void CTemplateUpgrade::SetDiffToolPath(std::string path) { ToolPath() = std::move(path); }
+
+const std::string& CTemplateUpgrade::DiffToolPathInUse() {
+    if (ToolPath().empty())
+        ToolPath() = DefaultDiffTool();
+    return ToolPath();
+}
+
+bool CTemplateUpgrade::UpdateStatusRecord(long nStatus) {
+    const StatusWriter& writer = Writer();
+    return writer ? writer(m_nID, nStatus) : false;
+}
+
+bool CTemplateUpgrade::Fail(std::string why) {
+    m_strLastError = std::move(why);
+    return false;
+}
+
+void CTemplateUpgrade::Reset() {
+    m_strName.clear();
+    m_strDescription.clear();
+    m_nStatus = kStatusAwaitingApproval;
+    m_bNoMerge = 0;
+    m_pUserFile.reset();
+    m_pOldFile.reset();
+    m_pUpgradedFile.reset();
+    m_pNewFile.reset();
+}
+
+bool CTemplateUpgrade::CopyOver(const std::string& from, const std::string& to) {
+    if (Status s = fs::CopyFileAtomic(from, to); !s)
+        return Fail("cannot copy '" + from + "' to '" + to + "': " + s.error().message);
+    return true;
+}
+
+bool CTemplateUpgrade::LoadUpgraded() {
+    if (Status s = m_pUpgradedFile->Load(m_pUpgradedFile->m_strPath); !s)
+        return Fail("cannot read '" + m_pUpgradedFile->m_strPath + "': " + s.error().message);
+    return true;
+}
+
+bool CTemplateUpgrade::CopyAndLog(const CTemplateFile& source, const char* message) {
+    if (!CopyOver(source.m_strPath, m_pUpgradedFile->m_strPath))
+        return false;
+    m_nStatus = kStatusCopied;
+    const bool ok = LoadUpgraded();
+    m_log.emplace_back(message);
+    return ok;
+}
+
+bool CTemplateUpgrade::Init(long nID, const std::string& strUser, const std::string& strOriginal,
+                            const std::string& strUpgraded, const std::string& strNew) {
+    Reset();
+    m_nID = nID;
+    m_strLastError.clear();
+    m_pOldFile = std::make_unique<CTemplateFile>(kRoleOld);
+    m_pUserFile = std::make_unique<CTemplateFile>(kRoleUser);
+    m_pNewFile = std::make_unique<CTemplateFile>(kRoleNew);
+    m_pUpgradedFile = std::make_unique<CTemplateFile>(kRoleUpgraded);
+
+    // A file that exists but cannot be read is not "missing": settling on it would
+    // overwrite the site with the wrong version.
+    const std::pair<CTemplateFile*, const std::string*> sources[] = {
+        {m_pUserFile.get(), &strUser}, {m_pOldFile.get(), &strOriginal}, {m_pNewFile.get(), &strNew}};
+    for (const auto& [file, path] : sources)
+        if (Status s = file->Load(*path); !s)
+            return Fail("cannot read '" + *path + "': " + s.error().message);
+    m_pUpgradedFile->m_strPath = strUpgraded;
+    m_pUpgradedFile->m_nFormat = m_pUserFile->m_nFormat;
+
+    m_strName = BareName(strUpgraded);
+    m_log.push_back(str::Format(kMsgTimeGenerated, CurrentDateTimeText().c_str()));
+    m_strDescription = CTemplateCatalogue::Instance().GetTemplateDescription(m_strName);
+
+    if (m_pOldFile->m_nRole == 0 || m_pUserFile->m_nRole == 0) {
+        if (!CopyOver(strNew, strUpgraded))
+            return false;
+        m_bNoMerge = 1;
+        const bool userMissing = m_pOldFile->m_nRole != 0;
+        m_nStatus = userMissing ? kStatusCopied : kStatusOriginalMissing;
+        UpdateStatusRecord(m_nStatus);
+        const bool ok = LoadUpgraded();
+        m_log.emplace_back(userMissing ? kMsgMissingInSite : kMsgNewFileCopied);
+        return ok;
+    }
+    if (m_pNewFile->m_nRole == 0)
+        return Fail("the new theme file '" + strNew + "' is missing");
+    return Decide();
+}
+
+bool CTemplateUpgrade::Decide() {
+    m_diffUserOld.clear();
+    m_diffOldNew.clear();
+    m_diffNewUser.clear();
+    // A failed comparison says nothing about sameness: no rule may settle on it.
+    if (!Compare())
+        return false;
+
+    bool ok = true;
+    if (m_pOldFile->m_nRole == (kRoleOld | kRoleUser | kRoleNew)) {
+        if (!CopyOver(m_pUserFile->m_strPath, m_pUpgradedFile->m_strPath))
+            return false;
+        m_nStatus = kStatusSameOrAccepted;
+        ok = LoadUpgraded();
+        m_log.emplace_back(kMsgSameFile);
+    } else if (m_pOldFile->m_nRole == (kRoleOld | kRoleUser)) {
+        ok = CopyAndLog(*m_pNewFile, kMsgNoUserChanges);
+    } else if (m_pNewFile->m_nRole == (kRoleNew | kRoleUser)) {
+        ok = CopyAndLog(*m_pUserFile, kMsgNewEqualsSite);
+    } else if (m_pNewFile->m_nRole == (kRoleNew | kRoleOld)) {
+        ok = CopyAndLog(*m_pUserFile, kMsgThemeUnchanged);
+    } else {
+        if (g_nUserChoice < 0) {
+            g_nUserChoice = static_cast<int>(ui::Current().MessageBox(kMsgReviewQuestion, kAppCaption,
+                                                                      ui::Buttons::YesNoCancel, ui::Icon::Question));
+            if (g_nUserChoice == kChoiceCancel)
+                return Fail("the user cancelled");
+        }
+        if (g_nUserChoice == kChoiceUseNew)
+            ok = CopyAndLog(*m_pNewFile, kMsgCopiedOnRequest);
+        else if (g_nUserChoice == kChoiceReview)
+            ok = ProposeMerge();
+    }
+    if (g_nUserChoice != kChoiceCancel)
+        UpdateStatusRecord(m_nStatus);
+    return ok;
+}
+
+bool CTemplateUpgrade::ProposeMerge() {
+    m_log.emplace_back(kMsgMerged);
+    bool ok = LinkChunks();
+    ok = BuildMerge() && ok;
+    CheckConflicts();
+    m_pUpgradedFile->KeepProposed();
+    if (!ok && m_strLastError.empty())
+        m_strLastError = "the comparison's output does not fit the files";
+    return ok;
+}
+
+bool CTemplateUpgrade::Rediff() {
+    if (!m_pUserFile || !m_pOldFile || !m_pUpgradedFile || !m_pNewFile)
+        return Fail("the item has no files to compare");
+    const std::string user = m_pUserFile->m_strPath, old = m_pOldFile->m_strPath;
+    const std::string upgraded = m_pUpgradedFile->m_strPath, fresh = m_pNewFile->m_strPath;
+    return Init(m_nID, user, old, upgraded, fresh);
+}
+
+bool CTemplateUpgrade::Upgrade() {
+    if (!m_pUpgradedFile)
+        return Fail("the item has no upgraded file");
+    std::string text;
+    m_pUpgradedFile->GetText(text, kTextForSite);
+    const std::string modeFrom = m_pUserFile ? m_pUserFile->m_strPath : std::string();
+    if (Status s = fs::WriteFileAtomic(m_pUpgradedFile->m_strPath, text, modeFrom); !s)
+        return Fail("cannot write '" + m_pUpgradedFile->m_strPath + "': " + s.error().message);
+    m_nStatus = kStatusSameOrAccepted;
+    m_log.emplace_back(kMsgUpgradedByUser);
+    if (UpgradedHook())
+        UpgradedHook()();
+    return UpdateStatusRecord(kStatusSameOrAccepted);
+}
+
+// ------------------------------------------------------------------ comparing
+
+bool CTemplateUpgrade::Compare() {
+    for (CTemplateFile* f : {m_pUserFile.get(), m_pOldFile.get(), m_pNewFile.get()})
+        for (auto& c : f->m_chunks)
+            c->m_nState = kRoleOld | kRoleUser | kRoleNew;
+    bool ok = DiffFiles(m_diffUserOld, *m_pUserFile, *m_pOldFile);
+    ok = DiffFiles(m_diffOldNew, *m_pOldFile, *m_pNewFile) && ok;
+    ok = DiffFiles(m_diffNewUser, *m_pNewFile, *m_pUserFile) && ok;
+    return ok;
+}
+
+bool CTemplateUpgrade::DiffFiles(DiffList& list, CTemplateFile& left, CTemplateFile& right) {
+    if (left.m_nRole == 0 || right.m_nRole == 0)
+        return true;
+    std::string leftText, rightText;
+    left.GetText(leftText, kTextForDiff);
+    right.GetText(rightText, kTextForDiff);
+    if (Status s = RunDiff(list, leftText, rightText, BuildDiffOptions(m_nDiffOptions), DiffToolPathInUse()); !s)
+        return Fail("comparing '" + left.m_strPath + "' with '" + right.m_strPath + "': " + s.error().message);
+    if (list.empty()) {
+        const int both = left.m_nRole | right.m_nRole;
+        left.m_nRole = right.m_nRole = both;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ linking
+
+void CTemplateUpgrade::MarkChange(CTemplateFile& file, int role, ChunkRange own, int otherRole, ChunkRange other) {
+    CTemplateChunk* head = file.At(own.first);
+    if (head == nullptr || own.last >= file.Count() || own.last < own.first) {
+        m_bRangesValid = false;
+        return;
+    }
+    head->m_nChangeRange[SlotOf(otherRole)] = other;
+    head->m_nChangeRange[SlotOf(role)] = own;
+    for (int i = own.first; i <= own.last; ++i)
+        file.At(i)->m_nState |= ChangedAgainst(otherRole);
+}
+
+void CTemplateUpgrade::MarkAdd(CTemplateFile& x, int xRole, int xFirst, int xLast, CTemplateFile& y, int yRole,
+                               ChunkRange added) {
+    if (added.first < 0 || added.last >= y.Count() || added.last < added.first || xFirst < -1 ||
+        xFirst >= x.Count()) {
+        m_bRangesValid = false;
+        return;
+    }
+    if (CTemplateChunk* after = x.At(xFirst))
+        after->m_nAddAfter[SlotOf(yRole)] = added;
+    for (int i = added.first; i <= added.last; ++i)
+        y.At(i)->m_nState &= ~xRole;
+    if (CTemplateChunk* before = x.At(xLast + 1))
+        before->m_nAddBefore[SlotOf(yRole)] = added;
+}
+
+void CTemplateUpgrade::LinkPass1(CTemplateFile& left, int leftRole, CTemplateFile& right, int rightRole,
+                                 const DiffList& list) {
+    for (const DiffRecord& r : list) {
+        const ChunkRange l = ChunkRange::Of(r.nLeftFirst, r.nLeftLast);
+        const ChunkRange rr = ChunkRange::Of(r.nRightFirst, r.nRightLast);
+        if (r.nType == DiffRecord::kChange) {
+            MarkChange(left, leftRole, l, rightRole, rr);
+            MarkChange(right, rightRole, rr, leftRole, l);
+        } else if (r.nType == DiffRecord::kDelete) {
+            // Seen from the right file, the left lines are an addition.
+            MarkAdd(right, rightRole, r.nRightFirst, r.nRightLast, left, leftRole, l);
+        } else if (r.nType == DiffRecord::kAdd) {
+            MarkAdd(left, leftRole, r.nLeftFirst, r.nLeftLast, right, rightRole, rr);
+        }
+    }
+}
+
+void CTemplateUpgrade::LinkPass2(CTemplateFile& a, int aRole, CTemplateFile& b, int bRole) {
+    const auto link = [&](CTemplateChunk* ca, CTemplateChunk* cb, bool start, bool end) {
+        if (start) {
+            ca->m_pMatch[SlotOf(bRole)] = cb;
+            cb->m_pMatch[SlotOf(aRole)] = ca;
+        }
+        if (end) {
+            ca->m_pMatchEnd[SlotOf(bRole)] = cb;
+            cb->m_pMatchEnd[SlotOf(aRole)] = ca;
+        }
+    };
+    int ia = 0, ib = 0;
+    while (true) {
+        while (ia < a.Count() && !Has(a.At(ia), bRole))
+            ++ia;
+        while (ib < b.Count() && !Has(b.At(ib), aRole))
+            ++ib;
+        if (ia >= a.Count() || ib >= b.Count())
+            return;
+        if (Has(a.At(ia), ChangedAgainst(bRole))) {
+            link(a.At(ia), b.At(ib), true, false);
+            while (Has(a.At(ia + 1), ChangedAgainst(bRole)))
+                ++ia;
+            while (Has(b.At(ib + 1), ChangedAgainst(aRole)))
+                ++ib;
+            link(a.At(ia), b.At(ib), false, true);
+        } else {
+            link(a.At(ia), b.At(ib), true, true);
+        }
+        ++ia;
+        ++ib;
+    }
+}
+
+bool CTemplateUpgrade::LinkChunks() {
+    m_bRangesValid = true;
+    CTemplateFile& user = *m_pUserFile;
+    CTemplateFile& old = *m_pOldFile;
+    CTemplateFile& fresh = *m_pNewFile;
+    LinkPass1(user, kRoleUser, old, kRoleOld, m_diffUserOld);
+    LinkPass1(old, kRoleOld, fresh, kRoleNew, m_diffOldNew);
+    LinkPass1(fresh, kRoleNew, user, kRoleUser, m_diffNewUser);
+    LinkPass2(user, kRoleUser, old, kRoleOld);
+    LinkPass2(old, kRoleOld, fresh, kRoleNew);
+    LinkPass2(fresh, kRoleNew, user, kRoleUser);
+    return m_bRangesValid;
+}
+
+// ------------------------------------------------------------------ merging
+
+CTemplateChunk* CTemplateUpgrade::AppendMerged(const CTemplateChunk& source, int state) {
+    ChunkList& merged = m_pUpgradedFile->m_chunks;
+    if (!merged.empty()) {
+        // A last line without a line break that is no longer last needs one, or it
+        // would run into the next chunk.
+        CTemplateChunk& prev = *merged.back();
+        if (prev.m_bFileEnd && !prev.m_bEndOfLine) {
+            prev.m_bEndOfLine = true;
+            prev.m_strEol = m_strMergeEol;
+            prev.m_bFileEnd = false;
+        }
+    }
+    std::unique_ptr<CTemplateChunk> copy = source.Copy();
+    copy->m_nState = state;
+    return CTemplateFile::Append(merged, std::move(copy));
+}
+
+void CTemplateUpgrade::CopyUserRange(ChunkRange range) {
+    if (range.IsNone())
+        return;
+    for (int i = range.first; i <= range.last; ++i) {
+        CTemplateChunk* u = m_pUserFile->At(i);
+        if (u == nullptr || u->m_pMatch[kSlotMerged] != nullptr)
+            continue;  // each user chunk goes into the merge once
+        CTemplateChunk* copy = AppendMerged(*u, kStateUserModified);
+        u->m_pMatch[kSlotMerged] = copy;
+        u->m_pMatchEnd[kSlotMerged] = copy;
+    }
+}
+
+void CTemplateUpgrade::InsertUserAdditions(const CTemplateChunk& c, bool before) {
+    const auto eachOld = [&](ChunkRange r, auto&& fn) {
+        if (r.IsNone())
+            return;
+        for (int i = r.first; i <= r.last; ++i)
+            if (const CTemplateChunk* o = m_pOldFile->At(i))
+                fn(*o);
+    };
+    if (before) {
+        eachOld(c.m_nAddBefore[kSlotOld], [&](const CTemplateChunk& o) { CopyUserRange(o.m_nAddBefore[kSlotUser]); });
+        if (const CTemplateChunk* o = c.m_pMatch[kSlotOld])
+            CopyUserRange(o->m_nAddBefore[kSlotUser]);
+    } else {
+        if (const CTemplateChunk* o = c.m_pMatchEnd[kSlotOld])
+            CopyUserRange(o->m_nAddAfter[kSlotUser]);
+        eachOld(c.m_nAddAfter[kSlotOld], [&](const CTemplateChunk& o) { CopyUserRange(o.m_nAddAfter[kSlotUser]); });
+    }
+}
+
+// A user change block (starting at user chunk u) can be taken only when the new
+// theme kept every original chunk it replaces unchanged and added nothing between them.
+bool CTemplateUpgrade::IsBlockInConflict(const CTemplateChunk& u) {
+    signed char& memo = m_conflictMemo[static_cast<size_t>(u.m_nIndex)];
+    if (memo >= 0)
+        return memo == 1;
+    const ChunkRange r = u.m_nChangeRange[kSlotOld];
+    bool conflict = r.IsNone();
+    for (int i = r.first; !conflict && i <= r.last; ++i) {
+        const CTemplateChunk* o = m_pOldFile->At(i);
+        conflict = o == nullptr || !Has(o, kRoleNew) || Has(o, ChangedAgainst(kRoleNew)) ||
+                   (i < r.last && !o->m_nAddAfter[kSlotNew].IsNone());
+    }
+    memo = conflict ? 1 : 0;
+    return conflict;
+}
+
+bool CTemplateUpgrade::BuildMerge() {
+    CTemplateFile& fresh = *m_pNewFile;
+    m_pUpgradedFile->m_chunks.clear();
+    m_strMergeEol = fresh.DominantLineEnd();
+    m_conflictMemo.assign(m_pUserFile->m_chunks.size(), -1);
+    int i = 0;
+    while (i < fresh.Count()) {
+        const CTemplateChunk& c = *fresh.At(i++);
+        if (!Has(&c, kRoleOld)) {
+            AppendMerged(c, kStateNewTheme);
+            continue;
+        }
+        if (Has(&c, ChangedAgainst(kRoleOld))) {
+            if (c.m_pMatch[kSlotOld])
+                InsertUserAdditions(c, true);
+            AppendMerged(c, kStateNewTheme);
+            continue;
+        }
+        InsertUserAdditions(c, true);
+        const CTemplateChunk* o = c.m_pMatch[kSlotOld];
+        if (o == nullptr || (Has(o, kRoleUser) && !Has(o, ChangedAgainst(kRoleUser)))) {
+            AppendMerged(c, kStateStandard);
+            continue;
+        }
+        if (!Has(o, kRoleUser)) {
+            AppendMerged(c, kStateDeleted);
+            continue;
+        }
+        const CTemplateChunk* u = o->m_pMatch[kSlotUser];
+        if (u == nullptr || IsBlockInConflict(*u)) {
+            // Inside a block, or a block the theme changed too: the theme's text
+            // stays, and the user's lost change is found by CheckConflicts.
+            AppendMerged(c, kStateStandard);
+            continue;
+        }
+        CopyUserRange(o->m_nChangeRange[kSlotUser]);
+        const CTemplateChunk* lastUser = m_pUserFile->At(o->m_nChangeRange[kSlotUser].last);
+        const CTemplateChunk* x = lastUser ? lastUser->m_pMatchEnd[kSlotOld] : nullptr;
+        const CTemplateChunk* y = x ? x->m_pMatchEnd[kSlotNew] : nullptr;
+        if (fresh.Owns(y) && y->m_nIndex >= i - 1)
+            i = y->m_nIndex + 1;
+    }
+    if (fresh.Count() > 0)
+        InsertUserAdditions(*fresh.m_chunks.back(), false);
+    return true;
+}
+
+bool CTemplateUpgrade::CheckConflicts() {
+    for (const auto& u : m_pUserFile->m_chunks) {
+        const int s = u->m_nState;
+        if ((s & kRoleOld) && !(s & ChangedAgainst(kRoleOld)))
+            continue;
+        if ((s & kRoleNew) && !(s & ChangedAgainst(kRoleNew)))
+            continue;
+        if (u->m_pMatch[kSlotMerged] == nullptr) {
+            if (m_log.empty())
+                m_log.emplace_back(kMsgConflicts);
+            else
+                m_log.back() = kMsgConflicts;
+            return false;
+        }
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ archive
+
+void CTemplateUpgrade::Serialize(archive::Archive& ar) {
+    if (ar.IsStoring()) {
+        ar.WriteInt32(m_bNoMerge);
+        ar.WriteString(m_strName);
+        ar.WriteInt32(static_cast<int32_t>(m_nID));
+        ar.WriteString(m_strDescription);
+        ar.WriteInt32(m_nStatus);
+        for (const CTemplateFile* f : {m_pOldFile.get(), m_pUserFile.get(), m_pNewFile.get(), m_pUpgradedFile.get()})
+            ar.WriteObject(f);
+        ar.WriteInt32(m_nDiffOptions);
+        ar.WriteCount(m_log.size());
+        for (const std::string& line : m_log)
+            ar.WriteString(line);
+        m_bModified = false;
+        ar.Progress();
+        return;
+    }
+    const uint16_t schema = ar.GetObjectSchema();
+    if (schema < 1 || schema > 3)
+        throw archive::ArchiveError(archive::ArchiveError::Cause::BadSchema, "CTemplateUpgrade: bad schema");
+    if (schema == 1)
+        Reset();
+    m_bNoMerge = schema == 3 ? ar.ReadInt32() : 0;
+    m_strName = ar.ReadString();
+    m_nID = ar.ReadInt32();
+    m_strDescription = ar.ReadString();
+    m_nStatus = ar.ReadInt32();
+    if (schema == 1)
+        for (int k = 0; k < 3; ++k)
+            (void)ar.ReadInt32();  // numbers the first version kept
+    m_pOldFile = ar.ReadObject<CTemplateFile>();
+    m_pUserFile = ar.ReadObject<CTemplateFile>();
+    m_pNewFile = ar.ReadObject<CTemplateFile>();
+    m_pUpgradedFile = ar.ReadObject<CTemplateFile>();
+    m_nDiffOptions = ar.ReadInt32();
+    m_log.clear();
+    const size_t n = ar.ReadCount(1);
+    for (size_t k = 0; k < n; ++k)
+        m_log.push_back(ar.ReadString());
+    ar.Progress();
+}
+
+}  // namespace kor::upgrader

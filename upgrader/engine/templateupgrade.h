@@ -1,0 +1,139 @@
+// One upgrade item: a site file and the three versions that decide its new content,
+// compared pairwise and then settled by copying one version or merged chunk by chunk.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/archive/archive.h"
+#include "upgrader/engine/difftool.h"
+#include "upgrader/engine/templatefile.h"
+
+namespace kor::upgrader {
+
+// The user's answer to "review merged files?", asked once per program and saved in
+// the upgrade document: -1 not asked yet, 6 Yes (review), 7 No (use all new files),
+// 2 Cancel.
+extern int g_nUserChoice;
+inline constexpr int kChoiceNotAsked = -1, kChoiceCancel = 2, kChoiceReview = 6, kChoiceUseNew = 7;
+
+// Item statuses, as stored in [UpgradeFiles].nStatus.
+enum ItemStatus {
+    kStatusAwaitingApproval = 0,
+    kStatusCopied = 1,
+    kStatusSameOrAccepted = 2,
+    kStatusOriginalMissing = 3,
+};
+
+// Texts of the item's log and of the question.
+inline constexpr const char* kMsgTimeGenerated = "Time generated: %s";
+inline constexpr const char* kMsgNewFileCopied = "The new file has been copied to the site directory.";
+inline constexpr const char* kMsgMissingInSite = "File missing in original site so new file copied to site.";
+inline constexpr const char* kMsgSameFile = "Same file in old and new versions.";
+inline constexpr const char* kMsgNoUserChanges = "No user modifications so new theme file copied to the site directory.";
+inline constexpr const char* kMsgNewEqualsSite = "New theme and original site file the same, so used in new site.";
+inline constexpr const char* kMsgThemeUnchanged = "Old theme and new theme file the same, so old site file used in new site.";
+inline constexpr const char* kMsgCopiedOnRequest = "New file copied into site at user's request.";
+inline constexpr const char* kMsgMerged = "Files merged by Upgrader: user approval required.";
+inline constexpr const char* kMsgConflicts =
+    "Conflicts were detected while trying to merge files: user interaction required.";
+inline constexpr const char* kMsgUpgradedByUser = "File upgraded by user.";
+inline constexpr const char* kMsgReviewQuestion =
+    "The Site Upgrader has detected that files in your site have been manually amended.\n\n"
+    "Press 'Yes' to open the Site Upgrader to deal with these files now.\n\n"
+    "Press 'No' to use all new files now, which can be updated later. (Backups of all your changed files have been "
+    "made.)\n\n"
+    "Press 'Cancel' to exit, in which case you will see this message again when you re-open Storlane.\n\n"
+    "Note: If you have a snapshot to import that has already been upgraded, press 'No' now.";
+
+// The current local date and time as the log shows it ("Invalid DateTime" when the
+// clock cannot be converted).
+std::string CurrentDateTimeText();
+
+class CTemplateUpgrade : public archive::Object {
+public:
+    static const archive::ClassInfo kClass;  // "CTemplateUpgrade", schema 3
+    const archive::ClassInfo& GetClassInfo() const override { return kClass; }
+    void Serialize(archive::Archive& ar) override;
+
+    CTemplateUpgrade() = default;
+    ~CTemplateUpgrade() override = default;
+
+    // Loads the three versions and decides: settles the file by copying one of them,
+    // or (after the user agreed to review merges) proposes a merge. False when the
+    // item failed: a source exists but cannot be read, the new theme is missing
+    // while both other sources exist, a copy failed, the comparison failed, or the
+    // user cancelled the question (then no status is written). LastError() says why.
+    virtual bool Init(long nID, const std::string& strUser, const std::string& strOriginal,
+                      const std::string& strUpgraded, const std::string& strNew);
+    // Init again with the same id and paths (after the comparison options changed).
+    virtual bool Rediff();
+    // Writes the proposed merge over the upgraded file (atomically), status 2.
+    virtual bool Upgrade();
+    // Forgets name, description, status and the four files; keeps log, lists, options.
+    virtual void Reset();
+
+    void SetModified(bool b) { m_bModified = b; }
+    // Writes nStatus into the item's [UpgradeFiles] row; false on any failure.
+    bool UpdateStatusRecord(long nStatus);
+
+    // The steps of Init, public for the review window and for tests.
+    bool Compare();
+    bool DiffFiles(DiffList& list, CTemplateFile& left, CTemplateFile& right);
+    bool LinkChunks();
+    bool BuildMerge();
+    void InsertUserAdditions(const CTemplateChunk& c, bool before);
+    void CopyUserRange(ChunkRange range);
+    bool CheckConflicts();
+
+    const std::string& LastError() const { return m_strLastError; }
+
+    // Where status values go; by default the [UpgradeFiles] table. A program
+    // without the host's database installs its own.
+    using StatusWriter = std::function<bool(long nID, long nStatus)>;
+    static void SetStatusWriter(StatusWriter writer);
+    // Run after Upgrade wrote a merge (the document re-checks whether all is done).
+    static void SetUpgradedHook(std::function<void()> hook);
+    // The comparison tool; DefaultDiffTool() until set.
+    static void SetDiffToolPath(std::string path);
+    static const std::string& DiffToolPathInUse();
+
+    std::string m_strName;
+    std::string m_strDescription;
+    int m_bNoMerge = 0;
+    int m_nStatus = kStatusAwaitingApproval;
+    std::vector<std::string> m_log;
+    std::unique_ptr<CTemplateFile> m_pUserFile;
+    std::unique_ptr<CTemplateFile> m_pOldFile;
+    std::unique_ptr<CTemplateFile> m_pUpgradedFile;
+    std::unique_ptr<CTemplateFile> m_pNewFile;
+    int m_nDiffOptions = kDefaultDiffOptions;
+    bool m_bModified = false;
+    DiffList m_diffUserOld;
+    DiffList m_diffOldNew;
+    DiffList m_diffNewUser;
+    long m_nID = -1;
+
+protected:
+    bool Fail(std::string why);
+    bool CopyOver(const std::string& from, const std::string& to);
+    bool LoadUpgraded();
+    bool CopyAndLog(const CTemplateFile& source, const char* message);
+    bool Decide();
+    bool ProposeMerge();
+    bool IsBlockInConflict(const CTemplateChunk& u);
+    CTemplateChunk* AppendMerged(const CTemplateChunk& source, int state);
+    void LinkPass1(CTemplateFile& left, int leftRole, CTemplateFile& right, int rightRole, const DiffList& list);
+    void MarkChange(CTemplateFile& file, int role, ChunkRange own, int otherRole, ChunkRange other);
+    void MarkAdd(CTemplateFile& x, int xRole, int xFirst, int xLast, CTemplateFile& y, int yRole, ChunkRange added);
+    void LinkPass2(CTemplateFile& a, int aRole, CTemplateFile& b, int bRole);
+
+    std::string m_strLastError;   // not stored
+    std::string m_strMergeEol;    // line end given to a copied last line that gets followed
+    std::vector<signed char> m_conflictMemo;  // per user chunk: -1 unknown, 0 no, 1 yes
+    bool m_bRangesValid = true;   // every difference record fitted the files
+};
+
+}  // namespace kor::upgrader
