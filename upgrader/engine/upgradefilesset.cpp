@@ -1,7 +1,36 @@
 // [UpgradeFiles] binding: the job's file rows and their status writes.
 #include "upgrader/engine/upgradefilesset.h"
 
+#include "platform/strings.h"
+
 namespace kor::upgrader {
+
+namespace {
+
+const std::vector<std::string> kPathColumns = {"sNewVersionFile", "sOldVersionFile", "sUserFile", "sUpgradeFile"};
+
+const std::string& PathOf(const UpgradeFileRow& row, size_t column) {
+    const std::string* paths[] = {&row.sNewVersionFile, &row.sOldVersionFile, &row.sUserFile, &row.sUpgradeFile};
+    return *paths[column];
+}
+
+// A shortened path would name another file, so a row whose path did not come
+// back whole is marked unusable instead.
+void CheckPathsWhole(UpgradeFileRow& row, const StoredLengths& stored) {
+    const auto it = stored.find(row.nID);
+    if (it == stored.end()) return;
+    for (size_t i = 0; i < kPathColumns.size() && i < it->second.size(); ++i) {
+        const std::string& path = PathOf(row, i);
+        if (static_cast<int64_t>(path.size()) >= it->second[i]) continue;
+        row.strError = str::Format(
+            "The upgrade file %ld cannot be used: its %s is %lld bytes long in the database, "
+            "but only %zu bytes of it could be read (\"%s\").",
+            row.nID, kPathColumns[i].c_str(), static_cast<long long>(it->second[i]), path.size(), path.c_str());
+        return;
+    }
+}
+
+}  // namespace
 
 bool UpdateUpgradeFileStatus(long nID, long nStatus) {
     try {
@@ -21,6 +50,10 @@ Result<std::vector<UpgradeFileRow>> ReadUpgradeFiles(long nUpgradeID) {
         set.OpenJob(nUpgradeID);
         std::vector<UpgradeFileRow> rows;
         for (; !set.IsEOF(); set.MoveNext()) rows.push_back(set.Row());
+        const auto stored = StoredTextLengths(UpgradeDatabase(), CUpgradeFilesSet::kDefaultSQL, "nID", kPathColumns,
+                                              "[nUpgradeID] = ?", {odbc::Field{int64_t{nUpgradeID}}});
+        if (stored)
+            for (auto& row : rows) CheckPathsWhole(row, *stored);
         return rows;
     } catch (const odbc::DbException& e) {
         return Error{e.what()};

@@ -31,12 +31,19 @@ bool CUpgradeJob::FindJob(const std::string& strSite) {
     return false;
 }
 
+bool CUpgradeJob::IsWhole(const std::string& strJobFileName) const {
+    const auto stored = StoredTextLengths(UpgradeDatabase(), CUpgradeJobsSet::kDefaultSQL, "nUpgradeID",
+                                          {"sJobFileName"}, "[nUpgradeID] = ?", {odbc::Field{int64_t{m_nUpgradeID}}});
+    if (!stored || stored->empty() || stored->begin()->second.empty()) return true;
+    return static_cast<int64_t>(strJobFileName.size()) >= stored->begin()->second.front();
+}
+
 std::string CUpgradeJob::GetJobFileName() {
     if (!m_strJobFileName.empty()) return m_strJobFileName;
     try {
         CUpgradeJobsSet set;
         set.OpenJob(m_nUpgradeID);
-        if (!set.IsEOF()) m_strJobFileName = set.m_sJobFileName;
+        if (!set.IsEOF() && IsWhole(set.m_sJobFileName)) m_strJobFileName = set.m_sJobFileName;
     } catch (const odbc::DbException&) {
     }
     return m_strJobFileName;

@@ -21,7 +21,8 @@ public:
     bool FindJob(const std::string& strSite);
 
     // The path of the job's upgrade document, read from the job row on first use.
-    // "" when no job was found, the row is gone or the database fails (then the
+    // "" when no job was found, the row is gone, the path could not be read whole
+    // (a shortened path would name another file) or the database fails (then the
     // next call asks again).
     std::string GetJobFileName();
 
@@ -37,6 +38,10 @@ public:
     std::string m_strJobFileName;  // empty until first asked for
     int32_t m_nUpgradeID = -1;     // -1 until a job is found
     int32_t m_nStatus = 0;         // as read at start
+
+private:
+    // False when the database holds more of the document path than was read.
+    bool IsWhole(const std::string& strJobFileName) const;
 };
 
 }  // namespace kor::upgrader

@@ -20,6 +20,26 @@ bool IsUpgradeDatabaseOpen() { return SharedConnection() != nullptr; }
 
 void CloseUpgradeDatabase() { SharedConnection().reset(); }
 
+std::optional<StoredLengths> StoredTextLengths(odbc::Connection& db, const std::string& table,
+                                               const std::string& keyColumn,
+                                               const std::vector<std::string>& columns,
+                                               const std::string& filter, const std::vector<odbc::Field>& params) {
+    std::string sql = "SELECT [" + keyColumn + "]";
+    for (const auto& column : columns) sql += ", LENGTH(CAST([" + column + "] AS BLOB))";
+    sql += " FROM " + table;
+    if (!filter.empty()) sql += " WHERE " + filter;
+    try {
+        StoredLengths lengths;
+        for (const auto& row : db.Query(sql, params)) {
+            auto& out = lengths[odbc::FieldInt(row.at(0))];
+            for (size_t i = 1; i < row.size(); ++i) out.push_back(odbc::FieldInt(row[i]));
+        }
+        return lengths;
+    } catch (const odbc::DbException&) {
+        return std::nullopt;  // a data source without this SQL: nothing to compare with
+    }
+}
+
 CUpgradeJobsSet::CUpgradeJobsSet(odbc::Connection& db) : m_rs(db) {}
 
 void CUpgradeJobsSet::Open() {

@@ -2,7 +2,10 @@
 // connection that every upgrade record set shares.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,17 @@ inline constexpr const char* kUpgradeConnect = "ODBC;DSN=KorvaneStorlane7";
 odbc::Connection& UpgradeDatabase();
 bool IsUpgradeDatabaseOpen();
 void CloseUpgradeDatabase();  // no-op when it is not open
+
+// The byte length of text columns as the database stores them, per row key, for
+// the rows that `filter` (with `params`) selects: the driver hands a text back only
+// up to its first NUL byte, so a value read shorter than this was cut. nullopt
+// when the data source cannot say. `table`, `keyColumn` and `columns` are our own
+// names, never outside text.
+using StoredLengths = std::map<int64_t, std::vector<int64_t>>;
+std::optional<StoredLengths> StoredTextLengths(odbc::Connection& db, const std::string& table,
+                                               const std::string& keyColumn,
+                                               const std::vector<std::string>& columns,
+                                               const std::string& filter, const std::vector<odbc::Field>& params);
 
 // One [UpgradeJobs] row set. Open one per query and let it go: the host may hold
 // the same database open, so no set is kept between operations.
