@@ -1,13 +1,329 @@
-// storlane-host wizard commands (not built yet).
+// storlane-host wizard: loads NetSetupWizard as the host does, hands it settings
+// through its C exports, runs the wizard and reads every setting back.
+#include <dlfcn.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/commands.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 
 namespace kor::host {
 
-int CmdWizard(HostEnv&, const Args&) {
-    std::fputs("storlane-host: 'wizard' is not available in this build\n", stderr);
-    return 2;
+namespace {
+
+constexpr int kWizardFinish = 12325;
+
+enum class Kind { Text, Int, Port, Bool, Password };
+
+struct Setting {
+    const char* name;  // the export's name without CWSet/CWGet
+    Kind kind;
+    bool hasSetter;
+    bool hasGetter;
+};
+
+// In the exports' order; the dump follows it.
+const Setting kSettings[] = {
+    {"HttpProxyMode", Kind::Int, true, true},
+    {"HttpProxyServerAddress", Kind::Text, true, true},
+    {"HttpProxyPort", Kind::Port, true, true},
+    {"HttpProxyUserName", Kind::Text, true, true},
+    {"HttpProxyPassword", Kind::Password, true, true},
+    {"FtpProxyMode", Kind::Int, true, true},
+    {"FtpProxyServerAddress", Kind::Text, true, true},
+    {"FtpProxyPort", Kind::Port, true, true},
+    {"FtpProxyUserName", Kind::Text, true, true},
+    {"FtpProxyPassword", Kind::Password, true, true},
+    {"FtpServerAddress", Kind::Text, true, true},
+    {"FtpUserName", Kind::Text, true, true},
+    {"FtpPassword", Kind::Password, true, true},
+    {"FtpPathToCgiBin", Kind::Text, true, true},
+    {"FtpPathFromCgiBinToCatalog", Kind::Text, true, true},
+    {"FtpTransferMode", Kind::Int, true, true},
+    {"CgiBinUrl", Kind::Text, true, true},
+    {"CgiScriptId", Kind::Int, true, true},
+    {"WebSiteUrl", Kind::Text, true, true},
+    {"CatalogUrl", Kind::Text, true, true},
+    {"PerlPath", Kind::Text, true, true},
+    {"CgiExtension", Kind::Text, true, true},
+    {"CgiPathFromCgiBinToCatalog", Kind::Text, true, true},
+    {"ScriptExecutionDirectoryState", Kind::Bool, true, true},
+    {"VendorMailFlag", Kind::Bool, true, true},
+    {"CustomerMailFlag", Kind::Bool, true, true},
+    {"SmtpServerAddress", Kind::Text, true, true},
+    {"EmailAddress", Kind::Text, true, true},
+    {"DataDirectory", Kind::Text, true, true},
+    {"RegistryLocation", Kind::Text, true, true},
+    {"SslMode", Kind::Int, true, true},
+    {"Codebase", Kind::Text, true, true},
+    {"MD5InstalledState", Kind::Int, true, true},
+    {"NonParsedHeadersState", Kind::Int, false, true},
+    {"SslFtpServerAddress", Kind::Text, true, true},
+    {"SslFtpUserName", Kind::Text, true, true},
+    {"SslFtpPassword", Kind::Password, true, true},
+    {"SslFtpPathToCgiBin", Kind::Text, true, true},
+    {"SslFtpTransferMode", Kind::Int, true, true},
+    {"SslCgiBinUrl", Kind::Text, true, true},
+    {"SslCatalogUrl", Kind::Text, true, true},
+    {"SslCgiPathFromCgiBinToCatalog", Kind::Text, true, true},
+    {"SslCodebase", Kind::Text, true, true},
+    {"BrochureOnlyState", Kind::Bool, true, true},
+    {"SmtpUserName", Kind::Text, true, true},
+    {"SmtpPassword", Kind::Password, true, true},
+    {"SmtpAuthRequired", Kind::Bool, true, true},
+    {"ConfirmEachDefault", Kind::Bool, false, true},
+};
+
+struct Options {
+    std::vector<std::pair<std::string, std::string>> sets;  // in command-line order
+    bool init = false;
+    bool customerAccounts = false;
+    bool dump = false;
+};
+
+// The loaded library; unloaded when it goes out of scope.
+class Library {
+public:
+    explicit Library(void* handle) : m_handle(handle) {}
+    ~Library() {
+        if (m_handle) dlclose(m_handle);
+    }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    // The export `name`; prints an error and returns null when it is missing.
+    template <class F>
+    F Get(const std::string& name) const {
+        void* symbol = dlsym(m_handle, name.c_str());
+        if (!symbol) std::fprintf(stderr, "storlane-host: the wizard library has no export %s\n", name.c_str());
+        return reinterpret_cast<F>(symbol);
+    }
+
+private:
+    void* m_handle;
+};
+
+std::string LibraryDir() {
+    if (const char* dir = std::getenv("KOR_LIB_DIR"); dir && *dir) return dir;
+    return path::Join(proc::SelfDir(), "../lib");
+}
+
+bool ParseLong(const std::string& text, long low, long high, long& value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && value >= low && value <= high;
+}
+
+bool ParseBool(const std::string& text, bool& value) {
+    if (text == "1" || text == "true" || text == "yes") return value = true, true;
+    if (text == "0" || text == "false" || text == "no") return value = false, true;
+    return false;
+}
+
+bool ParseArgs(const Args& args, Options& options) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--set" && hasValue) {
+            const std::string& pair = args[++i];
+            const size_t eq = pair.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                std::fprintf(stderr, "storlane-host: --set wants NAME=VALUE, not '%s'\n", pair.c_str());
+                return false;
+            }
+            options.sets.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
+        } else if (a == "--ssl-mode" && hasValue) {
+            options.sets.emplace_back("SslMode", args[++i]);
+        } else if (a == "--brochure") {
+            options.sets.emplace_back("BrochureOnlyState", "1");
+        } else if (a == "--init") {
+            options.init = true;
+            if (hasValue && (args[i + 1] == "0" || args[i + 1] == "1")) options.customerAccounts = args[++i] == "1";
+        } else if (a == "--dump") {
+            options.dump = true;
+        } else {
+            std::fprintf(stderr, "storlane-host: wizard: unexpected argument '%s'\n", a.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+const Setting* FindSetting(const std::string& name) {
+    for (const Setting& s : kSettings)
+        if (name == s.name && s.hasSetter) return &s;
+    return nullptr;
+}
+
+// "FILE,N" for ISPFileData (split at the last comma), "ID,TEXT" for CustomPrompt (at the first).
+bool ApplyTwoPartSetting(const Library& lib, const std::string& name, const std::string& value) {
+    const bool isp = name == "ISPFileData";
+    const size_t comma = isp ? value.rfind(',') : value.find(',');
+    long number = 0;
+    const std::string numberText = comma == std::string::npos ? "" : (isp ? value.substr(comma + 1) : value.substr(0, comma));
+    if (!ParseLong(numberText, -2147483647L - 1, 2147483647L, number)) {
+        std::fprintf(stderr, "storlane-host: --set %s wants %s\n", name.c_str(), isp ? "FILE,TESTONLY" : "ID,TEXT");
+        return false;
+    }
+    const std::string text = isp ? value.substr(0, comma) : value.substr(comma + 1);
+    using Fn = void (*)(const char*, int);
+    auto fn = lib.Get<Fn>("CWSet" + name);
+    if (!fn) return false;
+    fn(text.c_str(), static_cast<int>(number));
+    return true;
+}
+
+bool ApplySetting(const Library& lib, const std::string& name, const std::string& value) {
+    if (name == "ISPFileData" || name == "CustomPrompt") return ApplyTwoPartSetting(lib, name, value);
+    const Setting* setting = FindSetting(name);
+    if (!setting) {
+        std::fprintf(stderr, "storlane-host: wizard: unknown setting '%s'\n", name.c_str());
+        return false;
+    }
+    const std::string symbol = "CWSet" + name;
+    long number = 0;
+    bool flag = false;
+    switch (setting->kind) {
+    case Kind::Text:
+    case Kind::Password:
+        if (auto fn = lib.Get<void (*)(const char*)>(symbol)) return fn(value.c_str()), true;
+        return false;
+    case Kind::Int:
+        if (!ParseLong(value, -2147483647L - 1, 2147483647L, number)) break;
+        if (auto fn = lib.Get<void (*)(int)>(symbol)) return fn(static_cast<int>(number)), true;
+        return false;
+    case Kind::Port:
+        if (!ParseLong(value, 0, 65535, number)) break;
+        if (auto fn = lib.Get<void (*)(unsigned short)>(symbol)) return fn(static_cast<unsigned short>(number)), true;
+        return false;
+    case Kind::Bool:
+        if (!ParseBool(value, flag)) break;
+        if (auto fn = lib.Get<void (*)(bool)>(symbol)) return fn(flag), true;
+        return false;
+    }
+    std::fprintf(stderr, "storlane-host: wizard: '%s' is not a valid value for %s\n", value.c_str(), name.c_str());
+    return false;
+}
+
+// One value a line: line breaks and tabs inside a value are written as \r \n \t.
+std::string OneLine(const char* text) {
+    std::string out;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p == '\r') out += "\\r";
+        else if (*p == '\n') out += "\\n";
+        else if (*p == '\t') out += "\\t";
+        else out += *p;
+    }
+    return out;
+}
+
+bool PrintGetter(const Library& lib, const Setting& s) {
+    const std::string symbol = "CWGet" + std::string(s.name);
+    std::string value;
+    switch (s.kind) {
+    case Kind::Text: {
+        auto fn = lib.Get<const char* (*)()>(symbol);
+        if (!fn) return false;
+        value = OneLine(fn());
+        break;
+    }
+    case Kind::Password: {
+        // A password is never printed: one "*" per character, as the review shows it.
+        auto fn = lib.Get<const char* (*)()>(symbol);
+        if (!fn) return false;
+        value.assign(std::strlen(fn()), '*');
+        break;
+    }
+    case Kind::Int: {
+        auto fn = lib.Get<int (*)()>(symbol);
+        if (!fn) return false;
+        value = std::to_string(fn());
+        break;
+    }
+    case Kind::Port: {
+        auto fn = lib.Get<unsigned short (*)()>(symbol);
+        if (!fn) return false;
+        value = std::to_string(fn());
+        break;
+    }
+    case Kind::Bool: {
+        auto fn = lib.Get<bool (*)()>(symbol);
+        if (!fn) return false;
+        value = fn() ? "1" : "0";
+        break;
+    }
+    }
+    std::printf("%s=%s\n", s.name, value.c_str());
+    return true;
+}
+
+// Summaries are printed as they read, with the library's CR LF line ends made plain.
+bool PrintSummary(const Library& lib, const char* title, const char* symbol) {
+    auto fn = lib.Get<const char* (*)()>(symbol);
+    if (!fn) return false;
+    std::string text;
+    for (const char* p = fn(); *p; ++p)
+        if (*p != '\r') text += *p;
+    std::printf("[%s]\n%s", title, text.c_str());
+    if (!text.empty() && text.back() != '\n') std::printf("\n");
+    return true;
+}
+
+bool Dump(const Library& lib, const Options& options) {
+    for (const Setting& s : kSettings)
+        if (s.hasGetter && !PrintGetter(lib, s)) return false;
+    auto prompt = lib.Get<const char* (*)(int)>("CWGetCustomPrompt");
+    if (!prompt) return false;
+    for (const auto& [name, value] : options.sets) {
+        if (name != "CustomPrompt") continue;
+        const int id = std::atoi(value.c_str());
+        std::printf("CustomPrompt[%d]=%s\n", id, OneLine(prompt(id)).c_str());
+    }
+    return PrintSummary(lib, "Settings summary", "CWGetSettingsSummary") &&
+           PrintSummary(lib, "Brochure summary", "CWGetBrochureSummary") &&
+           PrintSummary(lib, "Secure server summary", "CWGetSecureServerSummary");
+}
+
+}  // namespace
+
+int CmdWizard(HostEnv&, const Args& args) {
+    Options options;
+    if (!ParseArgs(args, options)) return 2;
+    const std::string file = path::Join(LibraryDir(), "libNetSetupWizard.so");
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::fprintf(stderr, "storlane-host: cannot load the wizard library: %s\n", dlerror());
+        return 2;
+    }
+    Library lib(handle);
+    if (options.init) {
+        auto init = lib.Get<void (*)(bool)>("CWInit");
+        if (!init) return 2;
+        init(options.customerAccounts);
+    }
+    for (const auto& [name, value] : options.sets)
+        if (!ApplySetting(lib, name, value)) return 2;
+    if (options.dump) return Dump(lib, options) ? 0 : 2;
+
+    auto doModal = lib.Get<int (*)()>("CWDoModal");
+    if (!doModal) return 2;
+    const int result = doModal();
+    std::printf("Result=%d\n", result);
+    if (result != kWizardFinish) {
+        std::fprintf(stderr, "storlane-host: the wizard %s; the settings were not read back\n",
+                     result == 2 ? "was cancelled" : "ended with an error");
+        return 1;
+    }
+    return Dump(lib, options) ? 0 : 2;
 }
 
 }  // namespace kor::host

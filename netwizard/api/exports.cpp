@@ -207,3 +207,14 @@ extern "C" const char* CWGetBrochureSummary(void) {
 extern "C" const char* CWGetSecureServerSummary(void) {
     return Keep(Summaries().secure, &NetworkSettings::SecureServerSummary, Library().secure);
 }
+
+extern "C" int CWGetSslMode(void) { return Library().sslMode; }
+extern "C" bool CWGetBrochureOnlyState(void) { return Library().brochureOnly; }
+extern "C" bool CWGetConfirmEachDefault(void) { return Library().confirmEachDefault; }
+extern "C" const char* CWGetDataDirectory(void) { return Library().dataDirectory.c_str(); }
+extern "C" const char* CWGetRegistryLocation(void) { return Library().registryLocation.c_str(); }
+extern "C" const char* CWGetCustomPrompt(int promptId) {
+    const auto& prompts = Library().main.m_mapCustomPrompts;
+    auto it = prompts.find(promptId);
+    return it == prompts.end() ? "" : it->second.c_str();
+}

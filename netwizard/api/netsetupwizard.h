@@ -170,6 +170,17 @@ NETSETUPWIZARD_API const char* CWGetSettingsSummary(void);
 NETSETUPWIZARD_API const char* CWGetBrochureSummary(void);
 NETSETUPWIZARD_API const char* CWGetSecureServerSummary(void);
 
+/* Read-back of values the host set for the library as a whole, and of the initial
+ * state of the wizard's "Confirm Each Setting" box (true after the host gave a web
+ * site address and then a CGI-BIN address, false after a web site address alone). */
+NETSETUPWIZARD_API int CWGetSslMode(void);
+NETSETUPWIZARD_API bool CWGetBrochureOnlyState(void);
+NETSETUPWIZARD_API bool CWGetConfirmEachDefault(void);
+NETSETUPWIZARD_API const char* CWGetDataDirectory(void);
+NETSETUPWIZARD_API const char* CWGetRegistryLocation(void);
+/* The text given for a prompt number, "" when none was given. */
+NETSETUPWIZARD_API const char* CWGetCustomPrompt(int promptId);
+
 #ifdef __cplusplus
 }
 #endif
