@@ -47,7 +47,8 @@ bool ThreeDigits(std::string_view line) {
            std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]));
 }
 
-// LF or CR LF line ends become CR LF; a lone CR stays as it is.
+}  // namespace
+
 std::string ToNetAscii(std::string_view data) {
     std::string out;
     out.reserve(data.size() + data.size() / 16 + 2);
@@ -59,6 +60,8 @@ std::string ToNetAscii(std::string_view data) {
     }
     return out;
 }
+
+namespace {
 
 std::string FromNetAscii(std::string_view data) {
     std::string out;

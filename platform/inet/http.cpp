@@ -102,13 +102,13 @@ curl_slist* AddHeaderLines(curl_slist* list, std::string_view headers) {
 }  // namespace
 
 void HttpConnection::SetProxyCredentials(std::string user, std::string password) {
-    m_proxyUser = std::move(user);
-    m_proxyPassword = std::move(password);
+    m_s->proxyUser = std::move(user);
+    m_s->proxyPassword = std::move(password);
 }
 
 std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(std::string verb, std::string object, uint32_t flags) {
     std::unique_ptr<HttpRequest> r(new HttpRequest());
-    r->m_conn = this;
+    r->m_conn = m_s;
     r->m_verb = verb.empty() ? std::string("GET") : std::move(verb);
     r->m_object = object.empty() || object.front() != '/' ? "/" + object : std::move(object);
     r->m_flags = flags;
@@ -125,14 +125,14 @@ Status HttpRequest::Send(std::string_view headers, std::string_view body) {
     m_headers.clear();
     m_body.clear();
     m_readPos = 0;
-    const HttpConnection& c = *m_conn;
+    const HttpConnectionSettings& c = *m_conn;
     if (m_object.find_first_of(std::string_view("\r\n \0", 4)) != std::string::npos ||
-        c.m_server.find_first_of(std::string_view("\r\n /?#@\0", 8)) != std::string::npos)
+        c.server.find_first_of(std::string_view("\r\n /?#@\0", 8)) != std::string::npos)
         return MakeError(kErrorInvalidUrl);
 
     const bool secure = (m_flags & kFlagSecure) != 0;
-    const uint16_t port = c.m_port ? c.m_port : (secure ? 443 : 80);
-    std::string url = (secure ? "https://" : "http://") + c.m_server + ":" + std::to_string(port) + m_object;
+    const uint16_t port = c.port ? c.port : (secure ? 443 : 80);
+    std::string url = (secure ? "https://" : "http://") + c.server + ":" + std::to_string(port) + m_object;
 
     CURL* h = curl_easy_init();
     if (!h) return MakeError(kErrorNotEnoughMemory);
@@ -141,12 +141,12 @@ Status HttpRequest::Send(std::string_view headers, std::string_view body) {
     curl_slist* list = nullptr;
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, c.m_agent.c_str());
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(c.m_timeouts.connect.count()));
+    curl_easy_setopt(h, CURLOPT_USERAGENT, c.agent.c_str());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(c.timeouts.connect.count()));
     // A server that sends nothing for the receive time-out ends the request.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
-                     std::max(1L, static_cast<long>((c.m_timeouts.receive.count() + 999) / 1000)));
+                     std::max(1L, static_cast<long>((c.timeouts.receive.count() + 999) / 1000)));
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
@@ -159,16 +159,16 @@ Status HttpRequest::Send(std::string_view headers, std::string_view body) {
 
     // The proxy: "" is really direct (libcurl would otherwise take one from the
     // environment); a named proxy serves every host.
-    const ProxyEntry& proxy = secure ? c.m_httpsProxy : c.m_httpProxy;
+    const ProxyEntry& proxy = secure ? c.httpsProxy : c.httpProxy;
     std::string proxyUrl = proxy.host.empty() ? std::string() : "http://" + proxy.host + ":" + std::to_string(proxy.port);
     curl_easy_setopt(h, CURLOPT_PROXY, proxyUrl.c_str());
-    curl_easy_setopt(h, CURLOPT_NOPROXY, c.m_type == AccessType::Preconfig ? c.m_bypass.c_str() : "");
+    curl_easy_setopt(h, CURLOPT_NOPROXY, c.type == AccessType::Preconfig ? c.bypass.c_str() : "");
     if (!proxyUrl.empty()) {
         curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        if (!c.m_proxyUser.empty() || !c.m_proxyPassword.empty()) {
+        if (!c.proxyUser.empty() || !c.proxyPassword.empty()) {
             // Proxy-Authorization goes to the proxy only, never to the origin server.
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, c.m_proxyUser.c_str());
-            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, c.m_proxyPassword.c_str());
+            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, c.proxyUser.c_str());
+            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, c.proxyPassword.c_str());
             curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
         }
     }

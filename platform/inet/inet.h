@@ -108,6 +108,10 @@ struct ProxyEntry {
 };
 ProxyEntry FindProxyEntry(std::string_view text, std::string_view scheme, uint16_t defaultPort);
 
+// ASCII transfers: every line end (LF or CR LF) becomes exactly one CR LF; a lone
+// CR stays as it is.
+std::string ToNetAscii(std::string_view data);
+
 class FtpConnection;
 class HttpConnection;
 class HttpRequest;
@@ -208,32 +212,36 @@ private:
 };
 
 // ---- HTTP ---------------------------------------------------------------------------------
+// What a connection's requests need; shared so a request stays usable on its own.
+struct HttpConnectionSettings {
+    std::string server;
+    uint16_t port = 0;
+    std::string agent;
+    AccessType type = AccessType::Direct;
+    ProxyEntry httpProxy, httpsProxy;
+    std::string bypass;
+    Timeouts timeouts;
+    std::string proxyUser, proxyPassword;
+};
+
 class HttpConnection {
 public:
-    const std::string& server() const { return m_server; }
-    uint16_t port() const { return m_port; }
+    const std::string& server() const { return m_s->server; }
+    uint16_t port() const { return m_s->port; }
 
-    // Proxy credentials ("proxy user name/password options"); sent only to the
-    // proxy, and only when a request goes through one.
+    // Proxy credentials ("proxy user name/password options"), used by this
+    // connection's requests from their next Send on; sent only to the proxy, and
+    // only when a request goes through one.
     void SetProxyCredentials(std::string user, std::string password);
-    const std::string& proxyUser() const { return m_proxyUser; }
+    const std::string& proxyUser() const { return m_s->proxyUser; }
 
     // verb "GET", "HEAD", "POST"; object is path and query. flags: kFlag*.
-    // The request uses this connection: it must not outlive it.
     std::unique_ptr<HttpRequest> OpenRequest(std::string verb, std::string object, uint32_t flags);
 
 private:
     friend class Session;
-    friend class HttpRequest;
-    HttpConnection() = default;
-    std::string m_server;
-    uint16_t m_port = 0;
-    std::string m_agent;
-    AccessType m_type = AccessType::Direct;
-    ProxyEntry m_httpProxy, m_httpsProxy;
-    std::string m_bypass;
-    Timeouts m_timeouts;
-    std::string m_proxyUser, m_proxyPassword;
+    HttpConnection() : m_s(std::make_shared<HttpConnectionSettings>()) {}
+    std::shared_ptr<HttpConnectionSettings> m_s;
 };
 
 class HttpRequest {
@@ -263,7 +271,7 @@ public:
 private:
     friend class HttpConnection;
     HttpRequest() = default;
-    HttpConnection* m_conn = nullptr;
+    std::shared_ptr<const HttpConnectionSettings> m_conn;
     std::string m_verb, m_object;
     uint32_t m_flags = 0;
     bool m_sent = false;

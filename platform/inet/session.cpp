@@ -226,16 +226,17 @@ std::string Session::BypassList() const {
 
 std::unique_ptr<HttpConnection> Session::ConnectHttp(const std::string& server, uint16_t port) {
     std::unique_ptr<HttpConnection> c(new HttpConnection());
-    c->m_server = server;
-    c->m_port = port;
-    c->m_agent = m_agent;
-    c->m_type = m_type;
-    c->m_httpProxy = ProxyFor("http", 80);
-    c->m_httpsProxy = ProxyFor("https", 80);
-    if (c->m_httpsProxy.host.empty() && m_type == AccessType::Preconfig && !m_system.fromEnvironment)
-        c->m_httpsProxy = c->m_httpProxy;  // one system entry serves secure requests too
-    c->m_bypass = BypassList();
-    c->m_timeouts = m_timeouts;
+    HttpConnectionSettings& h = *c->m_s;
+    h.server = server;
+    h.port = port;
+    h.agent = m_agent;
+    h.type = m_type;
+    h.httpProxy = ProxyFor("http", 80);
+    h.httpsProxy = ProxyFor("https", 80);
+    if (h.httpsProxy.host.empty() && m_type == AccessType::Preconfig && !m_system.fromEnvironment)
+        h.httpsProxy = h.httpProxy;  // one system entry serves secure requests too
+    h.bypass = BypassList();
+    h.timeouts = m_timeouts;
     return c;
 }
 
