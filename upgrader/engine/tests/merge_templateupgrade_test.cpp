@@ -1,0 +1,272 @@
+// The upgrade item: the decision table over real files and GNU diff, the merge's
+// chunk states, accepting a merge, and the item's archive form.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <optional>
+
+#include "enginetestutil.h"
+#include "upgrader/engine/templateupgrade.h"
+
+namespace kor::upgrader {
+namespace {
+
+using test::Scratch;
+using test::StatusRecorder;
+
+constexpr const char* kMissing = "\x01missing";
+
+class UpgradeItemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_nUserChoice = kChoiceNotAsked;
+        CTemplateUpgrade::SetDiffToolPath("/usr/bin/diff");
+        test::ScriptAnswers("", s.Path("ui.log"));
+    }
+    void TearDown() override { unsetenv("KOR_UI_ANSWERS"); }
+
+    // Writes the sources (kMissing: not written) and runs Init with upgraded = site.html.
+    bool Run(CTemplateUpgrade& item, const std::string& orig, const std::string& user, const std::string& fresh,
+             const std::string& ext = ".html") {
+        const auto put = [&](const std::string& name, const std::string& text) {
+            return text == kMissing ? s.Path(name + ext) : s.Write(name + ext, text);
+        };
+        const std::string o = put("orig", orig), u = put("user", user), n = put("new", fresh);
+        return item.Init(42, u, o, s.Path("site" + ext), n);
+    }
+    std::string UiLog() { return s.Read("ui.log"); }
+
+    Scratch s;
+    StatusRecorder rec;
+};
+
+const std::string A = "<p>\r\none\r\n</p>\r\n";
+const std::string B = "<p>\r\ntwo\r\n</p>\r\n";
+const std::string C = "<p>\r\nthree\r\n</p>\r\n";
+
+TEST_F(UpgradeItemTest, DecisionTable) {
+    struct Row {
+        const char* name;
+        std::string orig, user, fresh;
+        int choice;            // g_nUserChoice before Init
+        const char* answers;   // scripted answers to the question
+        bool ok;
+        int status;
+        const char* lastLog;
+        std::optional<std::string> site;  // nullopt: site file must not exist
+        bool asked;
+    } rows[] = {
+        {"all three identical", A, A, A, -1, "", true, 2, kMsgSameFile, A, false},
+        {"user never edited, theme changed", A, A, B, -1, "", true, 1, kMsgNoUserChanges, B, false},
+        {"new theme equals the user file", A, B, B, -1, "", true, 1, kMsgNewEqualsSite, B, false},
+        {"theme did not change", A, B, A, -1, "", true, 1, kMsgThemeUnchanged, B, false},
+        {"original theme missing", kMissing, B, C, -1, "", true, 3, kMsgNewFileCopied, C, false},
+        {"user file missing", A, kMissing, C, -1, "", true, 1, kMsgMissingInSite, C, false},
+        {"all differ, No given before", A, B, C, 7, "", true, 1, kMsgCopiedOnRequest, C, false},
+        {"all differ, answer No", A, B, C, -1, "no", true, 1, kMsgCopiedOnRequest, C, true},
+        {"all differ, answer Yes", A, B, C, -1, "yes", true, 0, kMsgConflicts, std::nullopt, true},
+        {"all differ, Yes given before", A, B, C, 6, "", true, 0, kMsgConflicts, std::nullopt, false},
+        {"all differ, answer Cancel", A, B, C, -1, "cancel", false, -1, nullptr, std::nullopt, true},
+        {"new theme missing, others present", A, B, kMissing, 6, "", false, -1, nullptr, std::nullopt, false},
+        {"new theme missing, user unchanged", A, A, kMissing, 6, "", false, -1, nullptr, std::nullopt, false},
+        {"new and original missing", kMissing, B, kMissing, 6, "", false, -1, nullptr, std::nullopt, false},
+        {"only line ends differ is no change", A, "<p>\none\n</p>\n", B, -1, "", true, 1, kMsgNoUserChanges, B,
+         false},
+        {"content after a NUL byte counts", std::string("<p>\0a</p>\r\n", 11), std::string("<p>\0b</p>\r\n", 11),
+         std::string("<p>\0a</p>\r\n", 11), -1, "", true, 1, kMsgThemeUnchanged, std::string("<p>\0b</p>\r\n", 11),
+         false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (const char* name : {"orig.html", "user.html", "new.html", "site.html", "ui.log"})
+            ASSERT_TRUE(fs::RemoveFile(s.Path(name)));
+        test::ScriptAnswers(r.answers, s.Path("ui.log"));
+        rec.writes.clear();
+        g_nUserChoice = r.choice;
+        CTemplateUpgrade item;
+        EXPECT_EQ(Run(item, r.orig, r.user, r.fresh), r.ok) << item.LastError();
+        if (r.ok) {
+            EXPECT_EQ(item.m_nStatus, r.status);
+            ASSERT_FALSE(item.m_log.empty());
+            EXPECT_EQ(item.m_log.back(), r.lastLog);
+            EXPECT_EQ(rec.writes, (std::vector<std::pair<long, long>>{{42, r.status}}));
+            EXPECT_EQ(item.m_log.front().rfind("Time generated: ", 0), 0u);
+        } else {
+            EXPECT_TRUE(rec.writes.empty());
+            EXPECT_FALSE(item.LastError().empty());
+        }
+        if (r.site)
+            EXPECT_EQ(s.Read("site.html"), *r.site);
+        else
+            EXPECT_FALSE(s.Exists("site.html"));
+        EXPECT_EQ(UiLog().find("manually amended") != std::string::npos, r.asked) << UiLog();
+        EXPECT_EQ(item.m_strName, "site.html");
+    }
+}
+
+TEST_F(UpgradeItemTest, AnswerNoSettlesLaterFilesWithoutAsking) {
+    test::ScriptAnswers("no", s.Path("ui.log"));
+    CTemplateUpgrade first, second;
+    ASSERT_TRUE(Run(first, A, B, C));
+    EXPECT_EQ(g_nUserChoice, kChoiceUseNew);
+    ASSERT_TRUE(Run(second, A, "<p>\r\nmine\r\n</p>\r\n", C));
+    EXPECT_EQ(second.m_log.back(), kMsgCopiedOnRequest);
+    const std::string log = UiLog();
+    EXPECT_EQ(log.find("manually amended"), log.rfind("manually amended"));  // asked once
+}
+
+TEST_F(UpgradeItemTest, IgnoreCaseMakesACaseOnlyEditNoChange) {
+    CTemplateUpgrade item;
+    item.m_nDiffOptions = kDiffIgnoreCase;
+    ASSERT_TRUE(Run(item, A, "<P>\r\nONE\r\n</P>\r\n", B));
+    EXPECT_EQ(item.m_log.back(), kMsgNoUserChanges);
+    item.m_nDiffOptions = 0;
+    g_nUserChoice = kChoiceUseNew;
+    ASSERT_TRUE(item.Rediff());
+    EXPECT_EQ(item.m_log.back(), kMsgCopiedOnRequest);
+}
+
+TEST_F(UpgradeItemTest, AFailedComparisonSettlesNothing) {
+    CTemplateUpgrade::SetDiffToolPath(s.Path("no-such-diff"));
+    CTemplateUpgrade item;
+    s.Write("site.html", "previous");
+    EXPECT_FALSE(Run(item, A, A, B));
+    EXPECT_TRUE(rec.writes.empty());
+    EXPECT_EQ(s.Read("site.html"), "previous");
+    EXPECT_NE(item.m_nStatus, kStatusCopied);
+}
+
+TEST_F(UpgradeItemTest, UnreadableSourceFailsInsteadOfCountingAsMissing) {
+    ASSERT_EQ(mkdir(s.Path("user.html").c_str(), 0755), 0);
+    CTemplateUpgrade item;
+    s.Write("orig.html", A);
+    s.Write("new.html", C);
+    EXPECT_FALSE(item.Init(1, s.Path("user.html"), s.Path("orig.html"), s.Path("site.html"), s.Path("new.html")));
+    EXPECT_TRUE(rec.writes.empty());
+    EXPECT_FALSE(s.Exists("site.html"));
+}
+
+TEST_F(UpgradeItemTest, CopyOntoItselfKeepsTheFile) {
+    CTemplateUpgrade item;
+    const std::string user = s.Write("site.html", B);
+    s.Write("orig.html", A);
+    s.Write("new.html", B);
+    ASSERT_TRUE(item.Init(1, user, s.Path("orig.html"), user, s.Path("new.html")));
+    EXPECT_EQ(item.m_log.back(), kMsgNewEqualsSite);
+    EXPECT_EQ(s.Read("site.html"), B);
+    ASSERT_TRUE(item.Init(1, user, s.Path("orig.html"), user, s.Path("orig.html")));  // theme unchanged
+    EXPECT_EQ(s.Read("site.html"), B);
+}
+
+// The merge's chunk states for the edits the review window must show.
+TEST_F(UpgradeItemTest, MergeStates) {
+    const std::string base = "l1\nl2\nl3\nl4\nl5\n";
+    struct Row {
+        const char* name;
+        std::string user, fresh;
+        std::string states;  // the merged chunks as Describe() prints them
+        bool conflict;
+        std::string site;    // the text Upgrade writes
+    } rows[] = {
+        {"user edit where the theme is unchanged", "l1\nMINE\nl3\nl4\nl5\n", "l1\nl2\nl3\nl4\nNEW\n",
+         "0:l1$\n2:MINE$\n0:l3$\n0:l4$\n4:NEW$\n", false, "l1\nMINE\nl3\nl4\nNEW\n"},
+        {"user and theme edit the same line", "l1\nMINE\nl3\nl4\nl5\n", "l1\nTHEIRS\nl3\nl4\nl5x\n",
+         "0:l1$\n4:THEIRS$\n0:l3$\n0:l4$\n4:l5x$\n", true, "l1\nTHEIRS\nl3\nl4\nl5x\n"},
+        {"user deleted a line the theme kept", "l1\nl3\nl4\nl5\n", "l1\nl2\nl3\nl4\nl5x\n",
+         "0:l1$\n256:l2$\n0:l3$\n0:l4$\n4:l5x$\n", false, "l1\n\nl3\nl4\nl5x\n"},
+        {"user added lines between unchanged lines", "l1\nl2\nA1\nA2\nl3\nl4\nl5\n", "l1\nl2\nl3\nl4\nl5x\n",
+         "0:l1$\n0:l2$\n2:A1$\n2:A2$\n0:l3$\n0:l4$\n4:l5x$\n", false, "l1\nl2\nA1\nA2\nl3\nl4\nl5x\n"},
+        {"user added lines at the end", "l1\nl2\nl3\nl4\nl5\nEND\n", "l0\nl1\nl2\nl3\nl4\nl5\n",
+         "4:l0$\n0:l1$\n0:l2$\n0:l3$\n0:l4$\n0:l5$\n2:END$\n", false, "l0\nl1\nl2\nl3\nl4\nl5\nEND\n"},
+        {"last line without a line end gets one when followed", "l1\nl2\nl3\nl4\nl5\nEND",
+         "l0\nl1\nl2\nl3\nl4\nl5", "4:l0$\n0:l1$\n0:l2$\n0:l3$\n0:l4$\n0:l5$\n2:END|\n", false,
+         "l0\nl1\nl2\nl3\nl4\nl5\nEND"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        g_nUserChoice = kChoiceReview;
+        CTemplateUpgrade item;
+        ASSERT_TRUE(Run(item, base, r.user, r.fresh, ".txt")) << item.LastError();
+        EXPECT_EQ(test::Describe(item.m_pUpgradedFile->m_chunks), r.states);
+        EXPECT_EQ(item.m_log.back() == kMsgConflicts, r.conflict);
+        EXPECT_EQ(item.m_pUpgradedFile->m_proposed.size(), item.m_pUpgradedFile->m_chunks.size());
+        std::string text;
+        item.m_pUpgradedFile->GetText(text, kTextForSite);
+        EXPECT_EQ(text, r.site);
+    }
+}
+
+TEST_F(UpgradeItemTest, UpgradeWritesTheMergeAndKeepsTheMode) {
+    g_nUserChoice = kChoiceReview;
+    int hookRuns = 0;
+    CTemplateUpgrade::SetUpgradedHook([&] { ++hookRuns; });
+    s.Write("site.html", "old site");
+    ASSERT_EQ(chmod(s.Path("site.html").c_str(), 0640), 0);
+    CTemplateUpgrade item;
+    ASSERT_TRUE(Run(item, A, B, C));
+    rec.writes.clear();
+    EXPECT_TRUE(item.Upgrade());
+    EXPECT_EQ(item.m_nStatus, kStatusSameOrAccepted);
+    EXPECT_EQ(item.m_log.back(), kMsgUpgradedByUser);
+    EXPECT_EQ(rec.writes, (std::vector<std::pair<long, long>>{{42, 2}}));
+    EXPECT_EQ(hookRuns, 1);
+    struct stat st {};
+    ASSERT_EQ(stat(s.Path("site.html").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_NE(s.Read("site.html"), "old site");
+    CTemplateUpgrade::SetUpgradedHook(nullptr);
+
+    // A folder that cannot take the file: failure, and nothing is recorded.
+    item.m_pUpgradedFile->m_strPath = s.Path("no-such-folder/site.html");
+    rec.writes.clear();
+    EXPECT_FALSE(item.Upgrade());
+    EXPECT_TRUE(rec.writes.empty());
+}
+
+TEST_F(UpgradeItemTest, ArchiveRoundTrip) {
+    g_nUserChoice = kChoiceReview;
+    CTemplateUpgrade item;
+    ASSERT_TRUE(Run(item, A, B, C));
+    item.m_nDiffOptions = 5;
+    item.m_bModified = true;
+    archive::Archive out;
+    out.WriteObject(&item);
+    EXPECT_FALSE(item.m_bModified);
+    archive::Archive in(out.Buffer(), {&CTemplateUpgrade::kClass, &CTemplateFile::kClass, &CTemplateChunk::kClass});
+    std::unique_ptr<CTemplateUpgrade> back = in.ReadObject<CTemplateUpgrade>();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->m_log, item.m_log);
+    EXPECT_EQ(back->m_nID, 42);
+    EXPECT_EQ(back->m_nDiffOptions, 5);
+    EXPECT_EQ(back->m_strName, "site.html");
+    std::string a, b;
+    item.m_pUpgradedFile->GetText(a, kTextForSite);
+    back->m_pUpgradedFile->GetText(b, kTextForSite);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(test::Describe(back->m_pUserFile->m_chunks), test::Describe(item.m_pUserFile->m_chunks));
+}
+
+// Ranges above 32,767 chunks: an edit near the end of a long file lands in place.
+TEST_F(UpgradeItemTest, LongFilesMergeInPlace) {
+    std::string base, user, fresh;
+    for (int i = 0; i < 70000; ++i) {
+        const std::string line = "line " + std::to_string(i) + "\n";
+        base += line;
+        user += i == 69000 ? "MINE\n" : line;
+        fresh += i == 100 ? "THEIRS\n" : line;
+    }
+    g_nUserChoice = kChoiceReview;
+    CTemplateUpgrade item;
+    ASSERT_TRUE(Run(item, base, user, fresh, ".txt"));
+    EXPECT_EQ(item.m_log.back(), kMsgMerged);
+    const CTemplateFile& merged = *item.m_pUpgradedFile;
+    ASSERT_EQ(merged.Count(), 70000);
+    EXPECT_EQ(merged.At(69000)->m_strText, "MINE");
+    EXPECT_EQ(merged.At(69000)->m_nState, kStateUserModified);
+    EXPECT_EQ(merged.At(100)->m_nState, kStateNewTheme);
+}
+
+}  // namespace
+}  // namespace kor::upgrader
