@@ -1,4 +1,4 @@
-// storlane-host demo commands (not built yet).
+// storlane-host demo and run-upgrader commands (not built yet).
 #include <cstdio>
 
 #include "host/commands.h"
@@ -7,6 +7,11 @@ namespace kor::host {
 
 int CmdDemo(HostEnv&, const Args&) {
     std::fputs("storlane-host: 'demo' is not available in this build\n", stderr);
+    return 2;
+}
+
+int CmdRunUpgrader(HostEnv&, const Args&) {
+    std::fputs("storlane-host: 'run-upgrader' is not available in this build\n", stderr);
     return 2;
 }
 

@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
         if (command == "init") return CmdInit(env, args);
         if (command == "reg") return CmdReg(env, args);
         if (command == "sql") return CmdSql(env, args);
-        if (command == "upgrade-job" || command == "upgrade-file" || command == "run-upgrader")
-            return CmdUpgrade(env, command, args);
+        if (command == "upgrade-job" || command == "upgrade-file") return CmdUpgrade(env, command, args);
+        if (command == "run-upgrader") return CmdRunUpgrader(env, args);
         if (command == "demo") return CmdDemo(env, args);
         if (command == "wizard") return CmdWizard(env, args);
         if (command == "net") return CmdNet(env, args);
