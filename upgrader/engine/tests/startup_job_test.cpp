@@ -94,9 +94,10 @@ TEST_F(StartupTest, ComparisonToolMustBeThereAndRunnable) {
 }
 
 TEST(StartupDiffTool, BuildPlacesGnuDiffBesideThePrograms) {
+    // Test programs live in <build>/tests, the programs in <build>/bin.
     const char* binDir = std::getenv("KOR_BIN_DIR");
-    ASSERT_NE(binDir, nullptr);
-    const std::string tool = path::Join(binDir, kDiffToolName);
+    const std::string bin = binDir ? binDir : path::Join(path::Parent(proc::SelfDir()), "bin");
+    const std::string tool = path::Join(bin, kDiffToolName);
     ASSERT_TRUE(proc::IsExecutable(tool)) << tool;
     auto run = proc::Run(tool, {"--version"});
     ASSERT_TRUE(run.ok()) << run.error().message;
