@@ -1,19 +1,27 @@
-# One golden merge: korsite-merge CASE.orig CASE.user CASE.new must write exactly
+# One golden merge: CASE.orig, CASE.user and CASE.new (CASE may end in the
+# template's extension, e.g. 03_x.html) merged by korsite-merge must give exactly
 # CASE.expected and exit with the status in CASE.status (0 when there is none).
 get_filename_component(name ${CASE} NAME)
-file(MAKE_DIRECTORY ${OUT})
-set(result ${OUT}/${name})
+get_filename_component(ext ${CASE} LAST_EXT)
+if(NOT ext MATCHES "^\\.(html|htm|txt)$")
+  set(ext "")
+endif()
+set(work ${OUT}/${name})
+file(MAKE_DIRECTORY ${work})
+foreach(role orig user new)
+  file(COPY_FILE ${CASE}.${role} ${work}/${role}${ext})
+endforeach()
 set(expected_rc 0)
 if(EXISTS ${CASE}.status)
   file(STRINGS ${CASE}.status expected_rc LIMIT_COUNT 1)
 endif()
-execute_process(COMMAND ${TOOL} ${CASE}.orig ${CASE}.user ${CASE}.new -o ${result}
+execute_process(COMMAND ${TOOL} ${work}/orig${ext} ${work}/user${ext} ${work}/new${ext} -o ${work}/result
   RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL expected_rc)
   message(FATAL_ERROR "${name}: exit status ${rc}, expected ${expected_rc}: ${err}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${result} ${CASE}.expected RESULT_VARIABLE same)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${work}/result ${CASE}.expected RESULT_VARIABLE same)
 if(NOT same EQUAL 0)
-  execute_process(COMMAND diff -u ${CASE}.expected ${result} OUTPUT_VARIABLE shown)
+  execute_process(COMMAND diff -u ${CASE}.expected ${work}/result OUTPUT_VARIABLE shown)
   message(FATAL_ERROR "${name}: merge differs from the expected text\n${shown}")
 endif()
