@@ -1,0 +1,229 @@
+// FTP and HTTP connections with the wizard's messages.
+#include "netwizard/net/connections.h"
+
+#include "netwizard/api/networksettings.h"
+#include "netwizard/net/networkutils.h"
+#include "netwizard/net/proxysession.h"
+
+namespace kor::netwizard {
+
+namespace {
+
+bool Cancelled(ui::ProgressWindow* progress) { return progress && progress->IsCancelled(); }
+
+// Fills the one "%s" of a message text (the texts are ours; the value is not a format).
+std::string Fill(const std::string& text, const std::string& value) {
+    std::string out = text;
+    size_t p = out.find("%s");
+    if (p != std::string::npos) out.replace(p, 2, value);
+    return out;
+}
+
+std::string Fill2(const std::string& text, const std::string& a, const std::string& b) {
+    std::string out = text;
+    size_t p = out.find("%s");
+    if (p == std::string::npos) return out;
+    out.replace(p, 2, a);
+    p = out.find("%s", p + a.size());
+    if (p != std::string::npos) out.replace(p, 2, b);
+    return out;
+}
+
+std::string ErrorTextOf(const Error& error) {
+    std::string text;
+    int code = 0;
+    CNetworkUtils::GetInternetErrorText(error, text, code);
+    return text;
+}
+
+void Show(bool quiet, const std::string& text) {
+    if (!quiet) CNetworkUtils::ShowMessage(text);
+}
+
+constexpr const char* kNoInternet = "The wizard is unable to establish an internet connection.  The error was \"%s\".";
+
+}  // namespace
+
+std::string FtpConnectFailureText(const std::string& server, const Error& error) {
+    const char* text;
+    switch (error.code) {
+    case inet::kErrorNameNotResolved:
+    case inet::kErrorCannotConnect:
+    case inet::kErrorConnectionAborted:
+    case inet::kErrorConnectionReset:
+        text = "The wizard is unable to establish an FTP connection with %s.  Check the FTP address.  \r\n"
+               "The specific error is: %s";
+        break;
+    case inet::kErrorIncorrectUserName:
+    case inet::kErrorIncorrectPassword:
+        text = "The wizard is unable to login to the the FTP server %s.  Check the username and password.  \r\n"
+               "The specific error is: %s";
+        break;
+    case inet::kErrorLoginFailure:
+        text = "The wizard is unable to login to the the FTP server %s.  The server is not currently \r\n"
+               "accepting connections.  Try again later.  The specific error is: %s";
+        break;
+    default:
+        text = "The wizard is unable to establish an FTP connection with %s for unknown reasons.  \r\n"
+               "The specific error is: %s";
+        break;
+    }
+    return Fill2(text, server, ErrorTextOf(error));
+}
+
+void CloseConnection(SessionPtr& session, FtpConnectionPtr& connection) {
+    connection.reset();
+    session.reset();
+}
+
+void CloseConnection(SessionPtr& session, HttpConnectionPtr& connection) {
+    connection.reset();
+    session.reset();
+}
+
+bool OpenFtpConnection(bool quiet, SessionPtr& session, FtpConnectionPtr& connection, NetworkSettings& record,
+                       ui::ProgressWindow* progress, bool enterCgiBin) {
+    CloseConnection(session, connection);
+    ProxySession proxy(record);
+    if (!proxy.OpenFtpSession(session)) {
+        Show(quiet, Fill(kNoInternet, ErrorTextOf(proxy.lastError())));
+        CloseConnection(session, connection);
+        return false;
+    }
+    if (Cancelled(progress)) {
+        CloseConnection(session, connection);
+        return false;
+    }
+    ServerAddress server = SplitServerAddress(record.m_strFtpServerAddress, 21);
+    auto c = session->ConnectFtp(server.host, server.port, record.m_strFtpUserName, record.m_strFtpPassword,
+                                 record.m_bPassiveFtp);
+    if (!c) {
+        Show(quiet, FtpConnectFailureText(record.m_strFtpServerAddress, c.error()));
+        CloseConnection(session, connection);
+        return false;
+    }
+    connection = std::move(*c);
+    if (Cancelled(progress)) {
+        CloseConnection(session, connection);
+        return false;
+    }
+    if (!enterCgiBin) return true;
+
+    Error error;
+    if (!SetFtpDirectory(*connection, record.m_strFtpLoginDirectory, &error)) {
+        // The client's own error, not a stale system error number.
+        Show(quiet, Fill2("The wizard is unable to change directories to the default login directory on the remote \r\n"
+                          "server (%s).  \r\n%s",
+                          record.m_strFtpLoginDirectory, ErrorTextOf(error)));
+        CloseConnection(session, connection);
+        return false;
+    }
+    if (Cancelled(progress)) {
+        CloseConnection(session, connection);
+        return false;
+    }
+    if (!SetFtpDirectory(*connection, record.m_strFtpPathToCgiBin, &error)) {
+        Show(quiet, Fill2("The wizard is unable to change directories to the specified CGI-BIN directory (%s). \r\n"
+                          "Check the path. %s",
+                          record.m_strFtpPathToCgiBin, ErrorTextOf(error)));
+        CloseConnection(session, connection);
+        return false;
+    }
+    if (Cancelled(progress)) {
+        CloseConnection(session, connection);
+        return false;
+    }
+    return true;
+}
+
+bool GetFtpDirectory(inet::FtpConnection& connection, std::string& path) {
+    auto dir = connection.GetCurrentDirectory();
+    if (dir && !dir->empty()) {
+        path = *dir;
+        CNetworkUtils::EnsureTrailingSlash(path);
+        return true;
+    }
+    auto url = connection.GetCurrentDirectoryAsUrl();
+    if (!url || url->empty()) return false;
+    std::string lower = *url;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (lower.rfind("ftp://", 0) != 0) return false;
+    size_t slash = url->find('/', 6);
+    if (slash == std::string::npos) return false;
+    path = url->substr(slash);
+    CNetworkUtils::EnsureTrailingSlash(path);
+    return true;
+}
+
+bool SetFtpDirectory(inet::FtpConnection& connection, const std::string& path, Error* error) {
+    std::string dir = path;
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    Status s = connection.SetCurrentDirectory(dir);
+    if (!s) {
+        if (error) *error = s.error();
+        return false;
+    }
+    return true;
+}
+
+bool CanEnterFtpDirectory(inet::FtpConnection& connection, const std::string& path) {
+    std::string here;
+    if (!GetFtpDirectory(connection, here)) return false;
+    if (!SetFtpDirectory(connection, path)) return false;
+    return SetFtpDirectory(connection, here);
+}
+
+bool WriteFtpFile(inet::FtpConnection& connection, bool quiet, const std::string& refusalMessage,
+                  const std::string& remoteName, const char* data, size_t length, inet::TransferType type) {
+    Status s = connection.PutFile(remoteName, std::string_view(data, length), type);
+    if (s) return true;
+    if (!quiet) {
+        const std::string text = ErrorTextOf(s.error());
+        switch (s.error().code) {
+        case inet::kErrorExtendedError:
+            CNetworkUtils::ShowMessage(Fill(refusalMessage, text));
+            break;
+        case inet::kErrorConnectionReset:
+            CNetworkUtils::ShowMessage(
+                "The connection to the FTP server was reset during testing.  This means the network is too busy.  "
+                "Try again later or contact your system administrator or ISP to resolve the situation.");
+            break;
+        default:
+            CNetworkUtils::ShowMessage(Fill(
+                "The wizard received an error connecting to the FTP server during testing.  Try again later or "
+                "contact your system administrator or ISP to resolve the situation.  The specific error was: %s",
+                text));
+            break;
+        }
+    }
+    return false;
+}
+
+bool OpenHttpConnection(bool quiet, SessionPtr& session, HttpConnectionPtr& connection, NetworkSettings& record,
+                        ui::ProgressWindow* progress, const std::string& address, const std::string& failureMessage) {
+    CloseConnection(session, connection);
+    ProxySession proxy(record);
+    if (!proxy.OpenHttpSession(session)) {
+        Show(quiet, Fill(kNoInternet, ErrorTextOf(proxy.lastError())));
+        CloseConnection(session, connection);
+        return false;
+    }
+    if (Cancelled(progress)) {
+        CloseConnection(session, connection);
+        return false;
+    }
+    auto url = inet::ParseUrl(address);
+    if (!url || (url->scheme != "http" && url->scheme != "https")) {
+        Show(quiet, Fill(failureMessage, ErrorTextOf(inet::MakeError(inet::kErrorInvalidUrl))));
+        CloseConnection(session, connection);
+        return false;
+    }
+    connection = session->ConnectHttp(url->server, url->port);
+    if (Cancelled(progress)) {
+        CloseConnection(session, connection);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kor::netwizard
