@@ -167,10 +167,6 @@ int FileList(const Options& o) {
 }  // namespace
 
 int CmdUpgrade(HostEnv&, const std::string& command, const Args& args) {
-    if (command == "run-upgrader") {
-        std::fputs("storlane-host: the site upgrader is not built yet\n", stderr);
-        return 2;
-    }
     const std::string sub = args.empty() ? std::string{} : args[0];
     Options o;
     if (!ParseOptions(args, 1, {"script"}, o)) return 2;
