@@ -20,6 +20,8 @@ struct UrlCase {
     const char* expected;  // the repaired address, or the message on failure
 };
 
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name << " \"" << c.input << "\""; }
+
 class NormalizeUrlTest : public testing::TestWithParam<UrlCase> {};
 
 TEST_P(NormalizeUrlTest, RepairsOrRejects) {
@@ -163,6 +165,8 @@ struct FilterCase {
     const char* input;
     const char* expected;
 };
+
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name << " \"" << c.input << "\""; }
 
 class FilterCharactersTest : public testing::TestWithParam<FilterCase> {};
 

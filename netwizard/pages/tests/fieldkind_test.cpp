@@ -105,6 +105,8 @@ struct PasteCase {
     PasteMessage message;
 };
 
+void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name << " \"" << c.clipboard << "\""; }
+
 class PasteTest : public testing::TestWithParam<PasteCase> {};
 
 TEST_P(PasteTest, InsertsWhatFits) {
