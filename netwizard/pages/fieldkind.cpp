@@ -50,44 +50,44 @@ bool FilterFieldText(int kind, std::string& text, const AskAboutSpaces& ask) {
     return KeepAllowed(allowed, text);
 }
 
-int FieldRoom(const FieldSpec& spec, int textLength, int selectionLength) {
-    const long long limit = spec.maxLength > 0 ? spec.maxLength : kDefaultFieldLimit;
+int FieldRoom(const FieldTraits& field, int textLength, int selectionLength) {
+    const long long limit = field.maxLength > 0 ? field.maxLength : kDefaultFieldLimit;
     const long long room = limit - textLength + selectionLength;
     return room < 0 ? 0 : static_cast<int>(room > kDefaultFieldLimit ? kDefaultFieldLimit : room);
 }
 
-std::string SingleLine(const FieldSpec& spec, std::string_view text) {
-    if (spec.multiLine) return std::string(text);
+std::string SingleLine(const FieldTraits& field, std::string_view text) {
+    if (field.multiLine) return std::string(text);
     return std::string(text.substr(0, text.find_first_of("\r\n")));
 }
 
-TypedAction TypeCharacter(const FieldSpec& spec, char ch, int textLength, int selectionLength,
+TypedAction TypeCharacter(const FieldTraits& field, char ch, int textLength, int selectionLength,
                           const AskAboutSpaces& ask) {
     if (static_cast<unsigned char>(ch) < 32) return TypedAction::Pass;  // controls, backspace
     std::string one(1, ch);
-    if (!FilterFieldText(spec.kind, one, ask)) return TypedAction::Beep;
-    return FieldRoom(spec, textLength, selectionLength) > 0 ? TypedAction::Pass : TypedAction::Beep;
+    if (!FilterFieldText(field.kind, one, ask)) return TypedAction::Beep;
+    return FieldRoom(field, textLength, selectionLength) > 0 ? TypedAction::Pass : TypedAction::Beep;
 }
 
-SetTextOutcome SetTextByProgram(const FieldSpec& spec, std::string_view text, const AskAboutSpaces& ask) {
+SetTextOutcome SetTextByProgram(const FieldTraits& field, std::string_view text, const AskAboutSpaces& ask) {
     SetTextOutcome outcome;
-    outcome.text = SingleLine(spec, text);
-    outcome.beep = !FilterFieldText(spec.kind, outcome.text, ask);
+    outcome.text = SingleLine(field, text);
+    outcome.beep = !FilterFieldText(field.kind, outcome.text, ask);
     return outcome;
 }
 
-PasteOutcome Paste(const FieldSpec& spec, std::string_view clipboard, int textLength, int selectionLength,
+PasteOutcome Paste(const FieldTraits& field, std::string_view clipboard, int textLength, int selectionLength,
                    const AskAboutSpaces& ask) {
     PasteOutcome outcome;
-    std::string text = SingleLine(spec, clipboard);
-    if (!FilterFieldText(spec.kind, text, ask)) {
+    std::string text = SingleLine(field, clipboard);
+    if (!FilterFieldText(field.kind, text, ask)) {
         if (text.empty())
             outcome.message = PasteMessage::AllIgnored;
         else
             outcome.beep = true;
     }
     if (text.empty()) return outcome;
-    const int room = FieldRoom(spec, textLength, selectionLength);
+    const int room = FieldRoom(field, textLength, selectionLength);
     if (room > 0) outcome.insert = text.substr(0, static_cast<size_t>(room));
     if (room == 0)
         outcome.message = PasteMessage::NoRoom;
@@ -111,8 +111,8 @@ const char* PasteMessageText(PasteMessage message) {
     return "";
 }
 
-std::string LoadFieldFromRecord(const FieldSpec& spec, const std::string& recordValue) {
-    return SetTextByProgram(spec, recordValue).text;
+std::string LoadFieldFromRecord(const FieldTraits& field, const std::string& recordValue) {
+    return SetTextByProgram(field, recordValue).text;
 }
 
 void SaveFieldToRecord(const std::string& fieldText, std::string& recordValue) {

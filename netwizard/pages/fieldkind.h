@@ -25,7 +25,7 @@ enum FieldKind : int {
 // The limit of a field whose maximum length is 0 (the system's default).
 inline constexpr int kDefaultFieldLimit = 0x7FFFFFFE;
 
-struct FieldSpec {
+struct FieldTraits {
     int kind = kFieldPlain;
     int maxLength = 0;       // 0: kDefaultFieldLimit
     bool multiLine = false;  // single-line fields never hold a line break
@@ -48,17 +48,17 @@ std::string AllowedCharacters(int kind);
 bool FilterFieldText(int kind, std::string& text, const AskAboutSpaces& ask = {});
 
 // Room for new characters: the limit minus the text plus the selection it replaces.
-int FieldRoom(const FieldSpec& spec, int textLength, int selectionLength);
+int FieldRoom(const FieldTraits& field, int textLength, int selectionLength);
 
 // A single-line field keeps what comes before the first CR or LF, as a native
 // single-line field does; a multi-line field keeps everything.
-std::string SingleLine(const FieldSpec& spec, std::string_view text);
+std::string SingleLine(const FieldTraits& field, std::string_view text);
 
 enum class TypedAction {
     Pass,  // let the character in (or, for a control character, let the field handle it)
     Beep,  // drop it and beep
 };
-TypedAction TypeCharacter(const FieldSpec& spec, char ch, int textLength, int selectionLength,
+TypedAction TypeCharacter(const FieldTraits& field, char ch, int textLength, int selectionLength,
                           const AskAboutSpaces& ask = {});
 
 struct SetTextOutcome {
@@ -67,7 +67,7 @@ struct SetTextOutcome {
 };
 // Text set by the program (and by loading a record into the field). The length limit
 // applies to the user's input only, as for a native field.
-SetTextOutcome SetTextByProgram(const FieldSpec& spec, std::string_view text, const AskAboutSpaces& ask = {});
+SetTextOutcome SetTextByProgram(const FieldTraits& field, std::string_view text, const AskAboutSpaces& ask = {});
 
 enum class PasteMessage { None, AllIgnored, NoRoom, NotAllFitted };
 struct PasteOutcome {
@@ -75,14 +75,14 @@ struct PasteOutcome {
     bool beep = false;
     PasteMessage message = PasteMessage::None;
 };
-PasteOutcome Paste(const FieldSpec& spec, std::string_view clipboard, int textLength, int selectionLength,
+PasteOutcome Paste(const FieldTraits& field, std::string_view clipboard, int textLength, int selectionLength,
                    const AskAboutSpaces& ask = {});
 // The information box's text for a paste message ("" for None).
 const char* PasteMessageText(PasteMessage message);
 
 // The exchange between a page's record field and its text field: loading shows the
 // record's value as program-set text; saving takes the field's text unchanged.
-std::string LoadFieldFromRecord(const FieldSpec& spec, const std::string& recordValue);
+std::string LoadFieldFromRecord(const FieldTraits& field, const std::string& recordValue);
 void SaveFieldToRecord(const std::string& fieldText, std::string& recordValue);
 
 }  // namespace kor::netwizard

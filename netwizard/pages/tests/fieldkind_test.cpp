@@ -55,22 +55,22 @@ TEST(FilterFieldText, FileNameAsksAboutBlanksOnlyWhenVisible) {
 }
 
 TEST(TypeCharacter, FilterAndRoom) {
-    const FieldSpec digits{kFieldDigits, 4};
+    const FieldTraits digits{kFieldDigits, 4};
     EXPECT_EQ(TypeCharacter(digits, 'a', 2, 0), TypedAction::Beep);
     EXPECT_EQ(TypeCharacter(digits, '7', 2, 0), TypedAction::Pass);
     EXPECT_EQ(TypeCharacter(digits, '7', 4, 0), TypedAction::Beep);   // full
     EXPECT_EQ(TypeCharacter(digits, '7', 4, 1), TypedAction::Pass);   // replaces the selection
     EXPECT_EQ(TypeCharacter(digits, '\b', 4, 0), TypedAction::Pass);  // controls pass unchecked
-    const FieldSpec unlimited{kFieldPlain, 0};
+    const FieldTraits unlimited{kFieldPlain, 0};
     EXPECT_EQ(TypeCharacter(unlimited, 'x', 100000, 0), TypedAction::Pass);
-    EXPECT_EQ(TypeCharacter(FieldSpec{kFieldPlain, 10}, '\xe9', 0, 0), TypedAction::Pass);
+    EXPECT_EQ(TypeCharacter(FieldTraits{kFieldPlain, 10}, '\xe9', 0, 0), TypedAction::Pass);
 }
 
 TEST(SetTextByProgram, FiltersAndBeeps) {
-    auto outcome = SetTextByProgram(FieldSpec{kFieldDigits, 3}, "12ab345");
+    auto outcome = SetTextByProgram(FieldTraits{kFieldDigits, 3}, "12ab345");
     EXPECT_TRUE(outcome.beep);
     EXPECT_EQ(outcome.text, "12345");  // the length limit is the user's, not the program's
-    outcome = SetTextByProgram(FieldSpec{kFieldDigits, 3}, "123");
+    outcome = SetTextByProgram(FieldTraits{kFieldDigits, 3}, "123");
     EXPECT_FALSE(outcome.beep);
     EXPECT_EQ(outcome.text, "123");
 }
@@ -88,7 +88,7 @@ TEST(SetTextByProgram, SingleLineFieldCutsAtFirstLineBreak) {
         {"line1\r\nline2", true, "line1\r\nline2"},
     };
     for (const auto& c : cases) {
-        auto outcome = SetTextByProgram(FieldSpec{kFieldPlain, 0, c.multiLine}, c.input);
+        auto outcome = SetTextByProgram(FieldTraits{kFieldPlain, 0, c.multiLine}, c.input);
         EXPECT_EQ(outcome.text, c.result) << c.input;
         EXPECT_FALSE(outcome.beep);
     }
@@ -96,7 +96,7 @@ TEST(SetTextByProgram, SingleLineFieldCutsAtFirstLineBreak) {
 
 struct PasteCase {
     const char* name;
-    FieldSpec spec;
+    FieldTraits field;
     const char* clipboard;
     int textLength;
     int selectionLength;
@@ -111,7 +111,7 @@ class PasteTest : public testing::TestWithParam<PasteCase> {};
 
 TEST_P(PasteTest, InsertsWhatFits) {
     const PasteCase& c = GetParam();
-    const PasteOutcome outcome = Paste(c.spec, c.clipboard, c.textLength, c.selectionLength);
+    const PasteOutcome outcome = Paste(c.field, c.clipboard, c.textLength, c.selectionLength);
     EXPECT_EQ(outcome.insert, c.insert);
     EXPECT_EQ(outcome.beep, c.beep);
     EXPECT_EQ(outcome.message, c.message);
@@ -144,7 +144,7 @@ TEST(Paste, MessageTexts) {
 }
 
 TEST(Exchange, RecordValuesPassThroughTheFieldRules) {
-    const FieldSpec host{kFieldHostName, 64};
+    const FieldTraits host{kFieldHostName, 64};
     EXPECT_EQ(LoadFieldFromRecord(host, "mail.example.com\r\nRCPT TO:<x>"), "mail.example.com");
     EXPECT_EQ(LoadFieldFromRecord(host, "smtp_server"), "smtpserver");
     std::string record = "old";
