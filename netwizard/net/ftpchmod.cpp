@@ -390,6 +390,9 @@ bool CFtpChmod::ChmodRemote(const std::string& directory, const std::string& nam
                             const std::string& secondDirectory) {
     m_bDiagnosticsAvailable = false;
     m_bTargetListed = false;
+    // Known before the login, so that a refused login still names the file.
+    m_strTarget = CNetworkUtils::FileNamePart(name);
+    m_strRequiredMode = mode;
     try {
         Connect();
         LogIn(directory, secondDirectory);
