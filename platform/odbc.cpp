@@ -4,6 +4,7 @@
 // so no statement stays open between calls.
 #include "platform/odbc.h"
 
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -220,6 +221,14 @@ std::string IniLocations() {
     return where;
 }
 
+// "'<driver>' " as the data source names it, or "" when it cannot be read.
+std::string DriverOf(const std::string& dsn) {
+    char driver[1024] = {0};
+    if (dsn.empty() || SQLGetPrivateProfileString(dsn.c_str(), "Driver", "", driver, sizeof driver, "odbc.ini") <= 0)
+        return {};
+    return "'" + std::string(driver) + "' ";
+}
+
 // A connect failure in words that name what is missing.
 [[noreturn]] void ThrowConnectError(const std::string& connect, SQLHDBC dbc) {
     const Diag d = Diagnostics(SQL_HANDLE_DBC, dbc);
@@ -228,7 +237,7 @@ std::string IniLocations() {
     if (d.state == "IM002")
         message = "ODBC data source '" + dsn + "' is not defined (looked in " + IniLocations() + ")";
     else if (d.state == "IM003")
-        message = "the ODBC driver of data source '" + dsn + "' cannot be loaded (" + d.text + ")";
+        message = "the ODBC driver " + DriverOf(dsn) + "of data source '" + dsn + "' cannot be loaded (" + d.text + ")";
     else
         message = "cannot connect to ODBC data source '" + (dsn.empty() ? connect : dsn) + "': " + d.text;
     throw DbException(message, d.state, d.native);
