@@ -59,9 +59,12 @@ stop_rig() {
     for _ in $(seq 1 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$pid" 2>/dev/null || true
   done
-  [ -n "${KOR_RIG_WATCHDOG:-}" ] && kill "$KOR_RIG_WATCHDOG" 2>/dev/null || true
   case "${KOR_RIG_DIR:-}" in /tmp/kor-rig.*) rm -rf "$KOR_RIG_DIR" ;; esac
   rm -f "$envfile"
+  # The watchdog itself runs this stop as its child: it must not end itself first.
+  if [ -n "${KOR_RIG_WATCHDOG:-}" ] && [ "$KOR_RIG_WATCHDOG" != "$PPID" ]; then
+    kill "$KOR_RIG_WATCHDOG" 2>/dev/null || true
+  fi
 }
 
 start_rig() {
