@@ -72,6 +72,9 @@ bool InstallOne(const std::string& targetName, const std::string& sourceName, co
     const std::string target = SitePath(ctx.siteDir, ctx.subDirectory, targetName);
     const std::string source = SitePath(ctx.siteDir, ctx.subDirectory, sourceName);
     if (!EnsureSource(source, sourceName, ctx)) return false;
+    // A file that is its own source is already in place; copying it onto itself
+    // would move it away first and add one more sum line each time.
+    if (source == target) return true;
 
     std::string backup;
     if (fs::Exists(target)) {
