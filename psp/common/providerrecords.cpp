@@ -169,6 +169,15 @@ Status SaveRelayAttributes(odbc::Connection& db, int32_t providerId, const std::
     return {};
 }
 
+Status SaveRelayRecord(COCCProviderSet& record, odbc::Connection& db,
+                       const std::vector<std::pair<std::string, Field>>& values,
+                       std::map<std::string, std::string>& pending) {
+    if (auto saved = record.Save(values); !saved) return saved;
+    if (auto attrs = SaveRelayAttributes(db, record.Id(), pending); !attrs) return attrs;
+    pending.clear();
+    return {};
+}
+
 std::string ShopCurrency(odbc::Connection& db) {
     try {
         const auto rows = db.Query("Select [Catalog].SINTLSYMBOLS from [Catalog]");

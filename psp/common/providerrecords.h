@@ -94,6 +94,13 @@ ProviderFilesMap MakeProviderFilesMap(const std::vector<AttributeRow>& rows);
 Status SaveRelayAttributes(odbc::Connection& db, int32_t providerId,
                            const std::map<std::string, std::string>& changes);
 
+// A whole relay save: the provider columns, then the pending attribute changes.
+// `pending` is emptied only when every write succeeded; on any failure it keeps
+// every change, so the caller reports the failure and a later save tries again.
+Status SaveRelayRecord(COCCProviderSet& record, odbc::Connection& db,
+                       const std::vector<std::pair<std::string, odbc::Field>>& values,
+                       std::map<std::string, std::string>& pending);
+
 // The shop currency: the first [Catalog] row's [SINTLSYMBOLS]; "EUR" when the
 // statement fails or gives no row. Never throws.
 std::string ShopCurrency(odbc::Connection& db);

@@ -418,6 +418,22 @@ TEST_F(PspControls, RelayAttributeSaveInsertsThenUpdatesAndCurrency) {
     EXPECT_EQ(ShopCurrency(*m_db), "USD");
 }
 
+TEST_F(PspControls, FailedRelaySaveKeepsThePendingChanges) {
+    const int32_t id = AddProvider();
+    COCCProviderSet set(*m_db);
+    ASSERT_TRUE(set.Open(id));
+    std::map<std::string, std::string> pending = {{"ADF01", "new"}};
+    m_db->Execute("DROP TABLE [OCCProviderAttributes]");
+    EXPECT_FALSE(SaveRelayRecord(set, *m_db, {{"Debugging", odbc::Field{int64_t{1}}}}, pending).ok());
+    EXPECT_EQ(pending.size(), 1u);
+    m_db->Execute("CREATE TABLE [OCCProviderAttributes] ([ProviderID] INTEGER, [AttributeName] VARCHAR(255), "
+                  "[Required] BIT DEFAULT 0, [AttributeType] VARCHAR(255), [AttributeValue] VARCHAR(255))");
+    EXPECT_TRUE(SaveRelayRecord(set, *m_db, {{"Debugging", odbc::Field{int64_t{1}}}}, pending).ok());
+    EXPECT_TRUE(pending.empty());
+    EXPECT_TRUE(set.Flag("Debugging"));
+    EXPECT_EQ(LoadAttributeRows(*m_db, id).at(0).value, "new");
+}
+
 // ---- registration -------------------------------------------------------------------
 
 TEST_F(PspHome, RegistrationRoundTripAndCreationByClsid) {
