@@ -1,18 +1,246 @@
-// storlane-host demo and run-upgrader commands (not built yet).
+// storlane-host run-upgrader and demo: start the site upgrader as the host does,
+// and build a small site with an upgrade job to show it at work.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "host/commands.h"
+#include "platform/fileio.h"
+#include "platform/odbc.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/strings.h"
 
 namespace kor::host {
 
-int CmdDemo(HostEnv&, const Args&) {
-    std::fputs("storlane-host: 'demo' is not available in this build\n", stderr);
+namespace {
+
+constexpr const char* kUpgraderName = "KorSiteUpgrader";
+constexpr const char* kDemoSite = "DemoShop";
+constexpr const char* kDemoOriginalVersion = "6.5.0";
+
+// The upgrader beside this program (build tree), else in the install layout's
+// libexec folder; $KOR_UPGRADER names it explicitly.
+std::string FindUpgrader() {
+    if (const char* env = std::getenv("KOR_UPGRADER"); env && *env) return env;
+    const std::string self = proc::SelfDir();
+    for (const std::string& candidate :
+         {path::Join(self, kUpgraderName), path::Join(path::Parent(self), std::string("libexec/storlane/") + kUpgraderName)})
+        if (proc::IsExecutable(candidate)) return candidate;
+    return {};
+}
+
+std::string InstalledVersion(const HostEnv& env) {
+    return reg::Hive(env.hivePath())
+        .GetStringOr(reg::Root::LocalMachine,
+                     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvane Storlane v7", "DisplayVersion",
+                     "");
+}
+
+// ------------------------------------------------------------------ the demo site
+
+struct DemoFile {
+    const char* name;     // path below each version's folder
+    bool script;
+    const char* oldText;  // as the old theme shipped it
+    const char* userText; // as the user left it (nullptr: the old text)
+    const char* newText;  // as the new theme ships it
+};
+
+// index.html: untouched by the user (new theme copied); product.html: edited by
+// the user and changed by the theme (a merge: the user is asked); about.html:
+// edited by the user, unchanged by the theme (kept); order.pl: a script the user
+// changed (replaced, and logged); search.pl: a script the user left alone.
+const DemoFile kDemoFiles[] = {
+    {"index.html", false,
+     "<html>\n<head><title>Welcome</title></head>\n<body>\n<h1>Our shop</h1>\n<p>Hello</p>\n</body>\n</html>\n", nullptr,
+     "<html>\n<head><title>Welcome</title><link rel=\"stylesheet\" href=\"shop.css\"></head>\n<body>\n"
+     "<h1>Our shop</h1>\n<p>Hello</p>\n</body>\n</html>\n"},
+    {"product.html", false,
+     "<html>\n<body>\n<h2>Product</h2>\n<p>Price: 10</p>\n<p>Footer</p>\n</body>\n</html>\n",
+     "<html>\n<body>\n<h2>Our finest product</h2>\n<p>Price: 10</p>\n<p>Footer</p>\n</body>\n</html>\n",
+     "<html>\n<body>\n<h2>Product</h2>\n<p>Price: 10</p>\n<p>Footer (c) Korvane</p>\n</body>\n</html>\n"},
+    {"about.html", false, "<html>\n<body>\n<p>About us</p>\n</body>\n</html>\n",
+     "<html>\n<body>\n<p>About us: a family shop since 1990</p>\n</body>\n</html>\n",
+     "<html>\n<body>\n<p>About us</p>\n</body>\n</html>\n"},
+    {"scripts/order.pl", true,
+     "#!/usr/bin/perl\nuse strict;\nmy $tax = 0.2;\nprint \"order\\n\";\nexit 0;\n",
+     "#!/usr/bin/perl\nuse strict;\nmy $tax = 0.2;\nmy $shipping = 5;\nprint \"order\\n\";\nexit 0;\n",
+     "#!/usr/bin/perl\nuse strict;\nuse warnings;\nmy $tax = 0.21;\nprint \"order\\n\";\nexit 0;\n"},
+    {"scripts/search.pl", true, "#!/usr/bin/perl\nprint \"search\\n\";\n", nullptr,
+     "#!/usr/bin/perl\nuse strict;\nprint \"search\\n\";\n"},
+};
+
+bool WriteDemoFile(const std::string& path, const std::string& text) {
+    if (Status s = fs::MakeDirs(path::Parent(path)); !s) {
+        std::fprintf(stderr, "storlane-host: %s\n", s.error().message.c_str());
+        return false;
+    }
+    if (Status s = fs::WriteFileAtomic(path, text); !s) {
+        std::fprintf(stderr, "storlane-host: %s\n", s.error().message.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Builds <sites>/DemoShop afresh (theme-old, theme-new, backup, site) and writes
+// the job and its file rows, replacing an earlier demo job. Returns the job id.
+int64_t BuildDemo(const HostEnv& env, std::string& document) {
+    const std::string root = path::Join(env.sitesDir(), kDemoSite);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    document = path::Join(root, "upgrade.ksu");
+    auto db = odbc::Connection::Open(std::string("DSN=") + kDataSourceName);
+    db->Execute("DELETE FROM [UpgradeFiles] WHERE [nUpgradeID] IN (SELECT [nUpgradeID] FROM [UpgradeJobs] WHERE [sName] = ?)",
+                {std::string(kDemoSite)});
+    db->Execute("DELETE FROM [UpgradeJobs] WHERE [sName] = ?", {std::string(kDemoSite)});
+    db->Execute("INSERT INTO [UpgradeJobs] ([sName], [nStatus], [sJobFileName], [sJobVersion]) VALUES (?, ?, ?, ?)",
+                {std::string(kDemoSite), int64_t{1}, document, InstalledVersion(env)});
+    const int64_t job = odbc::FieldInt(db->Query("SELECT last_insert_rowid()").at(0).at(0));
+    for (const DemoFile& f : kDemoFiles) {
+        const std::string oldPath = path::Join(root, std::string("theme-old/") + f.name);
+        const std::string newPath = path::Join(root, std::string("theme-new/") + f.name);
+        const std::string userPath = path::Join(root, std::string("backup/") + f.name);
+        const std::string sitePath = path::Join(root, std::string("site/") + f.name);
+        const std::string user = f.userText ? f.userText : f.oldText;
+        if (!WriteDemoFile(oldPath, f.oldText) || !WriteDemoFile(newPath, f.newText) ||
+            !WriteDemoFile(userPath, user) || !WriteDemoFile(sitePath, user))
+            return -1;
+        db->Execute("INSERT INTO [UpgradeFiles] ([nUpgradeID], [sNewVersionFile], [sOldVersionFile], [sUserFile], "
+                    "[sUpgradeFile], [nStatus], [nUpgradeOptions]) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                    {job, newPath, oldPath, userPath, sitePath, int64_t{-1}, int64_t{f.script ? 1 : 0}});
+    }
+    reg::Hive hive(env.hivePath());
+    if (Status s = hive.SetString(reg::Root::LocalMachine, std::string("Software\\Korvane\\Storlane7\\Sites\\") + kDemoSite,
+                                  "OriginalVersion", kDemoOriginalVersion);
+        !s) {
+        std::fprintf(stderr, "storlane-host: %s\n", s.error().message.c_str());
+        return -1;
+    }
+    return job;
+}
+
+const char* FileStatusText(int64_t n) {
+    switch (n) {
+        case 0: return "awaiting approval (merge proposed)";
+        case 1: return "settled by copying one version";
+        case 2: return "upgraded";
+        case 3: return "new file copied";
+        default: return "not processed";
+    }
+}
+
+void PrintOutcome(const HostEnv& env, int64_t job, const std::string& document, const std::string& uiLog) {
+    auto db = odbc::Connection::Open(std::string("DSN=") + kDataSourceName);
+    auto jobs = db->Query("SELECT [nStatus] FROM [UpgradeJobs] WHERE [nUpgradeID] = ?", {job});
+    const int64_t jobStatus = jobs.empty() ? -1 : odbc::FieldInt(jobs[0][0]);
+    std::printf("job %lld status %lld%s\n", static_cast<long long>(job), static_cast<long long>(jobStatus),
+                jobStatus == 3 ? " (all files upgraded)" : "");
+    for (const auto& r : db->Query("SELECT [nID], [nStatus], [nUpgradeOptions], [sUpgradeFile] FROM [UpgradeFiles] "
+                                   "WHERE [nUpgradeID] = ? ORDER BY [nID]",
+                                   {job})) {
+        std::printf("  file %s  status %s  %-7s %s  (%s)\n", odbc::FieldText(r[0]).c_str(), odbc::FieldText(r[1]).c_str(),
+                    (odbc::FieldInt(r[2]) & 1) ? "script" : "template", odbc::FieldText(r[3]).c_str(),
+                    FileStatusText(odbc::FieldInt(r[1])));
+    }
+    std::printf("document: %s%s\n", document.c_str(), fs::Exists(document) ? "" : " (not written)");
+    const std::string log =
+        path::Join(path::Join(env.sitesDir(), kDemoSite), "site/scripts/ScriptUpgrades " + InstalledVersion(env) + ".log");
+    std::printf("script changes log: %s%s\n", log.c_str(), fs::Exists(log) ? "" : " (not written)");
+    if (!uiLog.empty()) {
+        std::printf("message boxes (%s):\n", uiLog.c_str());
+        if (auto text = fs::ReadFile(uiLog))
+            for (const std::string& line : str::Split(*text, '\n'))
+                if (!line.empty()) std::printf("  %s\n", line.c_str());
+    }
+}
+
+int DemoUsage() {
+    std::fputs("usage: storlane-host demo upgrade [--answers LIST | --interactive]\n"
+               "  --answers LIST   answers to the upgrader's message boxes (default: no)\n"
+               "  --interactive    let the upgrader show its own boxes and window\n",
+               stderr);
     return 2;
 }
 
-int CmdRunUpgrader(HostEnv&, const Args&) {
-    std::fputs("storlane-host: 'run-upgrader' is not available in this build\n", stderr);
-    return 2;
+}  // namespace
+
+int CmdRunUpgrader(HostEnv& env, const Args& args) {
+    std::string site;
+    Args rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--site" && i + 1 < args.size() && site.empty()) site = args[++i];
+        else rest.push_back(args[i]);
+    }
+    if (site.empty()) {
+        std::fputs("usage: storlane-host run-upgrader --site S [ARGS...]\n", stderr);
+        return 2;
+    }
+    const std::string program = FindUpgrader();
+    if (program.empty()) {
+        std::fprintf(stderr, "storlane-host: %s not found beside storlane-host nor in ../libexec/storlane\n",
+                     kUpgraderName);
+        return 2;
+    }
+    Args argv{"/s:" + site};
+    argv.insert(argv.end(), rest.begin(), rest.end());
+    proc::Options options;
+    options.capture = false;
+    options.setEnv = env.childEnv();
+    Result<proc::Outcome> r = proc::Run(program, argv, options);
+    if (!r) {
+        std::fprintf(stderr, "storlane-host: cannot start %s: %s\n", program.c_str(), r.error().message.c_str());
+        return 2;
+    }
+    return r->signal != 0 ? 128 + r->signal : r->exitCode;
+}
+
+int CmdDemo(HostEnv& env, const Args& args) {
+    if (args.empty() || args[0] != "upgrade") return DemoUsage();
+    std::string answers = "no";
+    bool interactive = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--answers" && i + 1 < args.size()) answers = args[++i];
+        else if (args[i] == "--interactive") interactive = true;
+        else return DemoUsage();
+    }
+    if (int rc = CmdInit(env, {}); rc != 0) return rc;
+    std::string document;
+    int64_t job = -1;
+    try {
+        job = BuildDemo(env, document);
+    } catch (const odbc::DbException& e) {
+        std::fprintf(stderr, "storlane-host: %s\n", e.what());
+        return 1;
+    }
+    if (job < 0) return 1;
+    std::string uiLog;
+    if (!interactive && std::getenv("KOR_UI_ANSWERS") == nullptr) {
+        // Nobody is there to answer: the boxes are answered from the list and logged,
+        // and the stage texts need not stay on screen.
+        uiLog = path::Join(env.home(), "demo-ui.log");
+        (void)fs::WriteFileAtomic(uiLog, "");
+        ::setenv("KOR_UI_ANSWERS", answers.c_str(), 1);
+        ::setenv("KOR_UI_LOG", uiLog.c_str(), 1);
+        ::setenv("KOR_UPGRADER_MIN_STAGE_SECONDS", "0", 0);
+    } else if (const char* log = std::getenv("KOR_UI_LOG")) {
+        uiLog = log;
+    }
+    std::printf("demo site %s: job %lld, running %s /s:%s\n", kDemoSite, static_cast<long long>(job), kUpgraderName,
+                kDemoSite);
+    std::fflush(stdout);
+    const int rc = CmdRunUpgrader(env, {"--site", kDemoSite});
+    std::printf("upgrader exit status %d\n", rc);
+    try {
+        PrintOutcome(env, job, document, uiLog);
+    } catch (const odbc::DbException& e) {
+        std::fprintf(stderr, "storlane-host: %s\n", e.what());
+        return 1;
+    }
+    return rc;
 }
 
 }  // namespace kor::host

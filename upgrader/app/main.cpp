@@ -1,0 +1,85 @@
+// KorSiteUpgrader: upgrades the template files of one site to the installed theme.
+//
+// Windows: the program shows its main window only when the user chose to review
+// merged files. It never opens one, and closes the document at once (which asks
+// whether to save), when message boxes are scripted (KOR_UI_ANSWERS), when
+// KOR_UPGRADER_NO_WINDOW=1, or when there is no display. On the offscreen
+// platform (QT_QPA_PLATFORM=offscreen) the window is made and closed at once, and
+// unscripted boxes take their default answers, so nothing waits for a user.
+//
+// Exit status: 0 when the upgrade ended normally (all done without the user, or
+// the window was closed), 1 when it ended on a failure or a cancel.
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/qt/qtuiport.h"
+#include "platform/uiport.h"
+#include "upgrader/app/mainwindow.h"
+#include "upgrader/engine/korsiteupgraderdoc.h"
+#include "upgrader/engine/upgraderapp.h"
+
+namespace {
+
+bool EnvSet(const char* name) { return std::getenv(name) != nullptr; }
+
+bool EnvIs(const char* name, const char* value) {
+    const char* v = std::getenv(name);
+    return v != nullptr && std::strcmp(v, value) == 0;
+}
+
+bool HaveDisplay() {
+    return EnvSet("QT_QPA_PLATFORM") || EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace kor::upgrader;
+    const std::vector<std::string> params(argv + 1, argv + argc);
+    const bool scripted = EnvSet("KOR_UI_ANSWERS");
+    const bool offscreen = EnvIs("QT_QPA_PLATFORM", "offscreen");
+    const bool windowAllowed = !scripted && !EnvIs("KOR_UPGRADER_NO_WINDOW", "1") && HaveDisplay();
+
+    std::unique_ptr<QApplication> qapp;
+    if (windowAllowed) {
+        qapp = std::make_unique<QApplication>(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("KorSiteUpgrader"));
+        if (!offscreen) kor::ui::InstallQtPort();
+    }
+
+    CKorSiteUpgraderApp& app = TheApp();
+    if (!app.Startup(params)) return 1;
+    CTemplateUpgrade::SetDiffToolPath(app.m_strDiffPath);
+
+    int rc = 0;
+    {
+        CKorSiteUpgraderDoc doc(&app.m_job);
+        doc.m_bRestartNotice = app.m_bRestartNotice;
+        bool open = false;
+        if (app.m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen) {
+            kor::ui::WaitCursor wait;
+            open = doc.OnOpenDocument(app.m_cmdInfo.m_strFileName);
+        } else {
+            open = doc.OnNewDocument();
+        }
+        if (!open) {
+            rc = doc.FinishedWithoutUser() ? 0 : 1;
+        } else if (!qapp) {
+            doc.OnCloseDocument();
+        } else {
+            CMainFrame frame(doc);
+            frame.show();
+            frame.raise();
+            if (offscreen) QTimer::singleShot(0, &frame, [&frame] { frame.close(); });
+            rc = qapp->exec();
+        }
+    }
+    app.ExitInstance();
+    return rc;
+}

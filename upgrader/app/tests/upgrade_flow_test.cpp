@@ -1,0 +1,260 @@
+// The whole upgrade as the host runs it: storlane-host writes the job and file rows
+// into the real data source and starts KorSiteUpgrader, whose message boxes are
+// answered through KOR_UI_ANSWERS and read back from KOR_UI_LOG.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/fileio.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/strings.h"
+
+namespace {
+
+using namespace kor;
+
+constexpr const char* kQuestion = "The Site Upgrader has detected that files in your site have been manually amended.";
+constexpr const char* kStageWelcome = "Welcome!";
+
+std::string BinDir() {
+    const char* env = std::getenv("KOR_BIN_DIR");
+    return env ? env : proc::SelfDir() + "/../bin";
+}
+
+struct Run {
+    int rc = -1;
+    std::string out;
+    std::string ui;  // the message boxes and progress texts shown
+};
+
+class UpgradeFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Host({"init", "--version", "7.0.2"}).rc, 0);
+        job = Host({"upgrade-job", "add", "--site", "Shop", "--document", Doc()}).out;
+        job = str::Trim(job);
+        ASSERT_FALSE(job.empty());
+    }
+
+    std::string Home() const { return home.path(); }
+    std::string Doc() const { return path::Join(Home(), "site/shop.ksu"); }
+    std::string P(const std::string& name) const { return path::Join(Home(), name); }
+    std::string Read(const std::string& name) const {
+        auto r = fs::ReadFile(P(name));
+        return r ? *r : std::string("<missing>");
+    }
+
+    Run Host(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+        std::vector<std::string> argv{"--home", Home()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        proc::Options o;
+        o.setEnv = env;
+        o.setEnv.emplace_back("STORLANE_HOME", Home());
+        auto r = proc::Run(path::Join(BinDir(), "storlane-host"), argv, o);
+        Run run;
+        if (!r) {
+            ADD_FAILURE() << r.error().message;
+            return run;
+        }
+        run.rc = r->exitCode;
+        run.out = r->output;
+        return run;
+    }
+
+    // One site file: old theme, user's backup, new theme; the site copy starts as the user's.
+    std::string AddFile(const std::string& name, const std::string& o, const std::string& u, const std::string& n,
+                        bool script = false) {
+        for (const auto& [dir, text] : {std::pair{"old", o}, {"user", u}, {"new", n}, {"site", u}}) {
+            EXPECT_TRUE(fs::MakeDirs(P(std::string(dir) + "/" + path::Parent(name))).ok());
+            EXPECT_TRUE(fs::WriteFileAtomic(P(std::string(dir) + "/" + name), text).ok());
+        }
+        std::vector<std::string> args{"upgrade-file", "add", "--job", job, "--old", P("old/" + name),
+                                      "--user", P("user/" + name), "--new", P("new/" + name),
+                                      "--upgrade", P("site/" + name)};
+        if (script) args.push_back("--script");
+        return str::Trim(Host(args).out);
+    }
+
+    // Starts the upgrader through the host with scripted answers.
+    Run Upgrade(const std::string& answers, const std::string& cancels = "") {
+        const std::string log = P("ui" + std::to_string(++runs) + ".log");
+        Run run = Host({"run-upgrader", "--site", "Shop"}, {{"KOR_UI_ANSWERS", answers},
+                                                           {"KOR_UI_LOG", log},
+                                                           {"KOR_UI_PROGRESS_CANCEL", cancels},
+                                                           {"KOR_UPGRADER_MIN_STAGE_SECONDS", "0"}});
+        auto text = fs::ReadFile(log);
+        run.ui = text ? *text : std::string();
+        return run;
+    }
+
+    std::string Sql(const std::string& statement) { return str::Trim(Host({"sql", statement}).out); }
+    std::string FileStatus(const std::string& id) {
+        return Sql("SELECT [nStatus] FROM [UpgradeFiles] WHERE [nID] = " + id);
+    }
+    std::string JobStatus() { return Sql("SELECT [nStatus] FROM [UpgradeJobs] WHERE [nUpgradeID] = " + job); }
+
+    static size_t Count(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+
+    fs::TempDir home{"kor-upgrade-flow"};
+    std::string job;
+    int runs = 0;
+};
+
+const char* kMergeOld = "<p>one</p>\n<p>two</p>\n";
+const char* kMergeUser = "<p>ONE mine</p>\n<p>two</p>\n";
+const char* kMergeNew = "<p>one</p>\n<p>two new</p>\n";
+
+TEST_F(UpgradeFlow, RunThatNeedsNoUserSettlesSavesAndEnds) {
+    const std::string a = AddFile("a.html", "<p>a</p>\n", "<p>a</p>\n", "<p>a new</p>\n");
+    const std::string b = AddFile("b.html", "<p>b</p>\n", "<p>b mine</p>\n", "<p>b</p>\n");
+    const Run run = Upgrade("");
+    EXPECT_EQ(run.rc, 0) << run.out << run.ui;
+    EXPECT_EQ(Count(run.ui, "box\t"), 0u) << run.ui;
+    EXPECT_NE(run.ui.find(kStageWelcome), std::string::npos);
+    EXPECT_EQ(FileStatus(a), "1");
+    EXPECT_EQ(FileStatus(b), "1");
+    EXPECT_EQ(JobStatus(), "3");
+    EXPECT_EQ(Read("site/a.html"), "<p>a new</p>\n");
+    EXPECT_EQ(Read("site/b.html"), "<p>b mine</p>\n");
+    EXPECT_TRUE(fs::Exists(Doc()));
+}
+
+TEST_F(UpgradeFlow, CancelAtTheQuestionWritesNothingAndAsksAgain) {
+    const std::string m = AddFile("m.html", kMergeOld, kMergeUser, kMergeNew);
+    for (int i = 0; i < 2; ++i) {
+        const Run run = Upgrade("cancel");
+        EXPECT_EQ(run.rc, 1) << run.out;
+        EXPECT_EQ(Count(run.ui, kQuestion), 1u) << "run " << i << "\n" << run.ui;
+        EXPECT_FALSE(fs::Exists(Doc()));
+        EXPECT_EQ(FileStatus(m), "-1");
+        EXPECT_EQ(JobStatus(), "1");
+        EXPECT_EQ(Read("site/m.html"), kMergeUser);
+    }
+}
+
+TEST_F(UpgradeFlow, NoGivesEveryLaterFileTheNewThemeWithoutAsking) {
+    const std::string m1 = AddFile("m1.html", kMergeOld, kMergeUser, kMergeNew);
+    const std::string m2 = AddFile("m2.html", "<b>x</b>\n<i>y</i>\n", "<b>X</b>\n<i>y</i>\n", "<b>x</b>\n<i>Y2</i>\n");
+    const Run run = Upgrade("no");
+    EXPECT_EQ(run.rc, 0) << run.out << run.ui;
+    EXPECT_EQ(Count(run.ui, kQuestion), 1u) << run.ui;
+    EXPECT_EQ(Read("site/m1.html"), kMergeNew);
+    EXPECT_EQ(Read("site/m2.html"), "<b>x</b>\n<i>Y2</i>\n");
+    EXPECT_EQ(FileStatus(m1), "1");
+    EXPECT_EQ(FileStatus(m2), "1");
+    EXPECT_EQ(JobStatus(), "3");
+}
+
+TEST_F(UpgradeFlow, DocumentOfTheSameVersionOpensWithoutComparing) {
+    const std::string m = AddFile("m.html", kMergeOld, kMergeUser, kMergeNew);
+    const std::string c = AddFile("c.html", "<p>c</p>\n", "<p>c</p>\n", "<p>c new</p>\n");
+    // Yes: review merges (the window is not opened while scripted); Yes: save on closing.
+    Run first = Upgrade("yes,yes");
+    EXPECT_EQ(first.rc, 0) << first.out << first.ui;
+    ASSERT_TRUE(fs::Exists(Doc())) << first.ui;
+    EXPECT_EQ(FileStatus(m), "0");
+    EXPECT_EQ(FileStatus(c), "1");
+    EXPECT_EQ(JobStatus(), "1");
+    EXPECT_EQ(Read("site/m.html"), kMergeUser);  // nothing written before the user accepts
+
+    // A preparation would write the row again; opening the document does not.
+    Sql("UPDATE [UpgradeFiles] SET [nStatus] = 5 WHERE [nID] = " + c);
+    const Run second = Upgrade("");
+    EXPECT_EQ(second.rc, 0) << second.out << second.ui;
+    EXPECT_EQ(second.ui.find(kStageWelcome), std::string::npos) << second.ui;
+    EXPECT_EQ(Count(second.ui, "box\t"), 0u) << second.ui;
+    EXPECT_EQ(FileStatus(c), "5");
+}
+
+TEST_F(UpgradeFlow, DocumentOfAnotherVersionIsRenamedAsideAndPreparedWithTheStoredChoice) {
+    const std::string m = AddFile("m.html", kMergeOld, kMergeUser, kMergeNew);
+    ASSERT_EQ(Upgrade("yes,yes").rc, 0);
+    const std::string saved = Read("site/shop.ksu");
+    ASSERT_TRUE(fs::WriteFileAtomic(P("site/shop_1.ksu"), "taken").ok());
+
+    // The host installs 7.0.3 and writes the job again for it.
+    ASSERT_EQ(Host({"init", "--version", "7.0.3"}).rc, 0);
+    Sql("UPDATE [UpgradeJobs] SET [sJobVersion] = '7.0.3' WHERE [nUpgradeID] = " + job);
+    const Run run = Upgrade("yes");  // only the save on closing is asked
+    EXPECT_EQ(run.rc, 0) << run.out << run.ui;
+    EXPECT_EQ(Count(run.ui, kQuestion), 0u) << run.ui;
+    EXPECT_NE(run.ui.find(kStageWelcome), std::string::npos);
+    EXPECT_EQ(Read("site/shop_1.ksu"), "taken");
+    EXPECT_EQ(Read("site/shop_2.ksu"), saved);
+    EXPECT_TRUE(fs::Exists(Doc()));
+    EXPECT_NE(Read("site/shop.ksu"), saved);
+    EXPECT_EQ(FileStatus(m), "0");
+}
+
+TEST_F(UpgradeFlow, MinorUpgradeProcessesOnlyScripts) {
+    ASSERT_EQ(Host({"reg", "set", "HKLM\\Software\\Korvane\\Storlane7\\Sites\\Shop", "VersionMinorUpgrade", "YES"}).rc,
+              0);
+    const std::string m = AddFile("m.html", kMergeOld, kMergeUser, kMergeNew);
+    const std::string s = AddFile("cgi/s.pl", "print 1;\n", "print 1;\n", "print 2;\n", true);
+    const Run run = Upgrade("");
+    EXPECT_EQ(run.rc, 0) << run.out << run.ui;
+    EXPECT_EQ(Count(run.ui, kQuestion), 0u) << run.ui;
+    EXPECT_EQ(FileStatus(m), "-1");
+    EXPECT_EQ(FileStatus(s), "2");
+    EXPECT_EQ(Read("site/m.html"), kMergeUser);
+    EXPECT_EQ(Read("site/cgi/s.pl"), "print 2;\n");
+    EXPECT_EQ(JobStatus(), "3");
+}
+
+TEST_F(UpgradeFlow, TwoModifiedScriptsGiveOneLogWithTwoSections) {
+    const std::string s1 = AddFile("cgi/a.pl", "print 1;\n", "print 1;\nprint 9;\n", "print 2;\n", true);
+    const std::string s2 = AddFile("cgi2/b.pl", "x;\n", "z;\n", "y;\n", true);
+    const Run run = Upgrade("");
+    EXPECT_EQ(run.rc, 0) << run.out << run.ui;
+    const std::string log = Read("site/cgi/ScriptUpgrades 7.0.2.log");
+    EXPECT_EQ(Count(log, "Korvane Site Upgrader, Script changes log"), 1u) << log;
+    EXPECT_EQ(Count(log, "Script Name: "), 2u) << log;
+    EXPECT_FALSE(fs::Exists(P("site/cgi2/ScriptUpgrades 7.0.2.log")));
+    EXPECT_NE(run.ui.find("This log file is:\\r\\n" + P("site/cgi/ScriptUpgrades 7.0.2.log")), std::string::npos)
+        << run.ui;
+    EXPECT_EQ(FileStatus(s1), "2");
+    EXPECT_EQ(FileStatus(s2), "2");
+    EXPECT_EQ(Read("site/cgi2/b.pl"), "y;\n");
+}
+
+TEST_F(UpgradeFlow, SaveCancelledHalfWayLeavesNoDocument) {
+    AddFile("a.html", "<p>a</p>\n", "<p>a</p>\n", "<p>a new</p>\n");
+    AddFile("b.html", "<p>b</p>\n", "<p>b</p>\n", "<p>b new</p>\n");
+    // Windows in order: preparation, upgrading the site, saving (Cancel at its first poll).
+    const Run run = Upgrade("yes", "-,-,1");
+    EXPECT_EQ(run.rc, 1) << run.out << run.ui;
+    EXPECT_NE(run.ui.find("Are you sure you wish to cancel? This might leave the upgrade in an unsafe state."),
+              std::string::npos)
+        << run.ui;
+    EXPECT_NE(run.ui.find("Failed to save document."), std::string::npos) << run.ui;
+    EXPECT_FALSE(fs::Exists(Doc()));
+    // The next run finds no document and prepares again.
+    const Run again = Upgrade("");
+    EXPECT_EQ(again.rc, 0) << again.ui;
+    EXPECT_TRUE(fs::Exists(Doc()));
+}
+
+TEST_F(UpgradeFlow, DemoUpgradeRunsWithoutAnyone) {
+    Run run;
+    {
+        std::vector<std::string> argv{"--home", Home(), "demo", "upgrade"};
+        proc::Options o;
+        ::unsetenv("KOR_UI_ANSWERS");
+        auto r = proc::Run(path::Join(BinDir(), "storlane-host"), argv, o);
+        ASSERT_TRUE(r.ok());
+        run.rc = r->exitCode;
+        run.out = r->output;
+    }
+    EXPECT_EQ(run.rc, 0) << run.out;
+    EXPECT_NE(run.out.find("status 3 (all files upgraded)"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("(not written)"), std::string::npos) << run.out;
+}
+
+}  // namespace
