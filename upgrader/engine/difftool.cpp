@@ -2,7 +2,9 @@
 // with an argument vector through the process seam, and the output parser.
 #include "upgrader/engine/difftool.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <ostream>
 
@@ -93,6 +95,27 @@ const std::string& DiffInputFolder() {
     return folder->path();
 }
 
+// Writes a comparison input. These are scratch files in the private folder: no
+// rename or sync is needed, only the certainty that every byte reached the file.
+Status WriteInput(const std::string& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (out)
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out)
+        return Status::Fail("cannot write the comparison input " + file);
+    return {};
+}
+
+// Both input files of one comparison; removed when the comparison ends.
+struct InputPair {
+    std::string left, right;
+    ~InputPair() {
+        (void)fs::RemoveFile(left);
+        (void)fs::RemoveFile(right);
+    }
+};
+
 bool IsSkippedLine(std::string_view line) {
     return line.empty() || line[0] == '<' || line[0] == '>' || line[0] == '-' ||
            line.find(' ') != std::string_view::npos;
@@ -136,11 +159,15 @@ Status RunDiff(DiffList& list, std::string_view left, std::string_view right, co
     } catch (const std::exception& e) {
         return Status::Fail(std::string("no folder for the comparison: ") + e.what());
     }
-    const std::string file1 = path::Join(folder, "KSU_Diff1.txt");
-    const std::string file2 = path::Join(folder, "KSU_Diff2.txt");
-    if (Status s = fs::WriteFileAtomic(file1, left); !s)
+    // Comparisons may run side by side: each has its own pair of files.
+    static std::atomic<unsigned> sequence{0};
+    const std::string n = std::to_string(sequence++);
+    InputPair files{path::Join(folder, "KSU_Diff1_" + n + ".txt"), path::Join(folder, "KSU_Diff2_" + n + ".txt")};
+    const std::string& file1 = files.left;
+    const std::string& file2 = files.right;
+    if (Status s = WriteInput(file1, left); !s)
         return s;
-    if (Status s = fs::WriteFileAtomic(file2, right); !s)
+    if (Status s = WriteInput(file2, right); !s)
         return s;
 
     std::vector<std::string> args{"-a"};  // NUL bytes are text: never "Binary files differ"

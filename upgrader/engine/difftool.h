@@ -61,8 +61,8 @@ std::optional<DiffRecord> ParseDiffCommand(std::string_view line);
 // Compares two texts line by line with the tool at `tool` and the option string
 // `options` (as BuildDiffOptions makes it), appending the differences to `list`.
 // Texts that are byte for byte equal need no tool run. The texts are written to two
-// files in a private folder of the process; content is compared as text even when
-// it holds NUL bytes. Fails, appending nothing, when a file cannot be written, the
+// files in a private folder of the process (removed again afterwards); content is
+// compared as text even when it holds NUL bytes. Safe to call from several threads. Fails, appending nothing, when a file cannot be written, the
 // tool cannot be started, or it exits with a status other than 0 (same) or 1
 // (different): a failed comparison is never "no differences".
 Status RunDiff(DiffList& list, std::string_view left, std::string_view right, const std::string& options,

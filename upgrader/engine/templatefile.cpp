@@ -28,6 +28,10 @@ std::string_view LineBreakAt(std::string_view buf, size_t i) {
 
 // The comparison form of a chunk's text: one line, whatever it holds.
 void AppendEscaped(std::string& out, std::string_view text) {
+    if (text.find_first_of("\\\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\\') {
@@ -107,13 +111,14 @@ std::string CTemplateFile::DominantLineEnd() const {
 }
 
 void CTemplateFile::TokenizeMarkup(ChunkList& list, std::string_view buf) {
-    std::string text;
+    // The current chunk's text is always buf[start, i]: line breaks that end a chunk
+    // are skipped by moving start past them, so the text is cut out at emission.
     bool inTag = false, inQuotes = false, inComment = false;
     int depth = 0, line = 0;
     size_t start = 0;
-    const auto emit = [&](size_t end, int kind, std::string_view eol) {
-        AddChunk(list, std::move(text), static_cast<int>(start), static_cast<int>(end), line, kind, eol);
-        text.clear();
+    const auto emit = [&](size_t textEnd, size_t end, int kind, std::string_view eol) {
+        AddChunk(list, std::string(buf.substr(start, textEnd - start)), static_cast<int>(start),
+                 static_cast<int>(end), line, kind, eol);
         start = end;
     };
     for (size_t i = 0; i < buf.size(); ++i) {
@@ -122,42 +127,39 @@ void CTemplateFile::TokenizeMarkup(ChunkList& list, std::string_view buf) {
             if (buf.substr(i, 4) == "<!--")
                 inComment = true;
             if (!inTag) {
-                if (!text.empty())
-                    emit(i, kKindMarkup, {});
+                if (i > start)
+                    emit(i, i, kKindMarkup, {});
                 start = i;
             }
             inTag = true;
             if (!inComment)
                 ++depth;
-            text += c;
         } else if (c == '>' && !inQuotes) {
             if (!inComment)
                 --depth;
             if (inComment && i >= 2 && buf.substr(i - 2, 3) == "-->")
                 inComment = false;
-            text += c;
             if (depth == 0 && inTag && !inComment) {
                 inTag = false;
                 // A line break right after a tag ends the tag's chunk.
                 const std::string_view eol = LineBreakAt(buf, i + 1);
+                emit(i + 1, i + 1 + eol.size(), kKindMarkup, eol);
                 i += eol.size();
-                emit(i + 1, kKindMarkup, eol);
             }
         } else if ((c == '\r' || c == '\n') && !inTag) {
             const std::string_view eol = LineBreakAt(buf, i);
+            emit(i, i + eol.size(), kKindTextLine, eol);
             i += eol.size() - 1;
-            emit(i + 1, kKindTextLine, eol);
             ++line;
         } else {
-            text += c;
             if (c == '\n')
                 ++line;
             if (c == '"' && !inComment)
                 inQuotes = !inQuotes;
         }
     }
-    if (!text.empty())
-        emit(buf.size(), kKindMarkup, {});
+    if (buf.size() > start)
+        emit(buf.size(), buf.size(), kKindMarkup, {});
     if (!list.empty() && !list.back()->m_bEndOfLine)
         list.back()->m_bFileEnd = true;
 }

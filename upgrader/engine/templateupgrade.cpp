@@ -3,6 +3,8 @@
 #include "upgrader/engine/templateupgrade.h"
 
 #include <ctime>
+#include <future>
+#include <system_error>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -234,13 +236,55 @@ bool CTemplateUpgrade::Upgrade() {
 // ------------------------------------------------------------------ comparing
 
 bool CTemplateUpgrade::Compare() {
-    for (CTemplateFile* f : {m_pUserFile.get(), m_pOldFile.get(), m_pNewFile.get()})
-        for (auto& c : f->m_chunks)
+    CTemplateFile* files[] = {m_pUserFile.get(), m_pOldFile.get(), m_pNewFile.get()};
+    std::string texts[3];
+    for (int k = 0; k < 3; ++k) {
+        for (auto& c : files[k]->m_chunks)
             c->m_nState = kRoleOld | kRoleUser | kRoleNew;
-    bool ok = DiffFiles(m_diffUserOld, *m_pUserFile, *m_pOldFile);
-    ok = DiffFiles(m_diffOldNew, *m_pOldFile, *m_pNewFile) && ok;
-    ok = DiffFiles(m_diffNewUser, *m_pNewFile, *m_pUserFile) && ok;
+        files[k]->GetText(texts[k], kTextForDiff);
+    }
+    // The three comparisons are independent: run the tools side by side, then read
+    // the results in order on this thread.
+    struct Pair {
+        DiffList* list;
+        int left, right;
+        Status result;
+    } pairs[] = {{&m_diffUserOld, 0, 1, {}}, {&m_diffOldNew, 1, 2, {}}, {&m_diffNewUser, 2, 0, {}}};
+    const std::string options = BuildDiffOptions(m_nDiffOptions);
+    const std::string& tool = DiffToolPathInUse();
+    const auto run = [&](Pair& p) {
+        if (files[p.left]->m_nRole != 0 && files[p.right]->m_nRole != 0)
+            p.result = RunDiff(*p.list, texts[p.left], texts[p.right], options, tool);
+    };
+    std::vector<std::future<void>> running;
+    for (int k = 0; k < 2; ++k) {
+        try {
+            running.push_back(std::async(std::launch::async, run, std::ref(pairs[k])));
+        } catch (const std::system_error&) {
+            run(pairs[k]);  // no thread to be had: one after the other
+        }
+    }
+    run(pairs[2]);
+    for (auto& f : running)
+        f.get();
+
+    bool ok = true;
+    for (Pair& p : pairs) {
+        if (!p.result) {
+            ok = Fail("comparing '" + files[p.left]->m_strPath + "' with '" + files[p.right]->m_strPath +
+                      "': " + p.result.error().message);
+        } else if (files[p.left]->m_nRole != 0 && files[p.right]->m_nRole != 0) {
+            MarkIdentical(*p.list, *files[p.left], *files[p.right]);
+        }
+    }
     return ok;
+}
+
+void CTemplateUpgrade::MarkIdentical(const DiffList& list, CTemplateFile& left, CTemplateFile& right) {
+    if (list.empty()) {
+        const int both = left.m_nRole | right.m_nRole;
+        left.m_nRole = right.m_nRole = both;
+    }
 }
 
 bool CTemplateUpgrade::DiffFiles(DiffList& list, CTemplateFile& left, CTemplateFile& right) {
@@ -251,10 +295,7 @@ bool CTemplateUpgrade::DiffFiles(DiffList& list, CTemplateFile& left, CTemplateF
     right.GetText(rightText, kTextForDiff);
     if (Status s = RunDiff(list, leftText, rightText, BuildDiffOptions(m_nDiffOptions), DiffToolPathInUse()); !s)
         return Fail("comparing '" + left.m_strPath + "' with '" + right.m_strPath + "': " + s.error().message);
-    if (list.empty()) {
-        const int both = left.m_nRole | right.m_nRole;
-        left.m_nRole = right.m_nRole = both;
-    }
+    MarkIdentical(list, left, right);
     return true;
 }
 

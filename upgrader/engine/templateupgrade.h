@@ -80,7 +80,11 @@ public:
     bool UpdateStatusRecord(long nStatus);
 
     // The steps of Init, public for the review window and for tests.
+    // Sets every source chunk's state to 7 and compares the three pairs (the tool
+    // runs side by side); files found identical get each other's role bits. A pair
+    // with a missing file is skipped. False when any comparison failed.
     bool Compare();
+    // One comparison, as Compare makes it.
     bool DiffFiles(DiffList& list, CTemplateFile& left, CTemplateFile& right);
     bool LinkChunks();
     bool BuildMerge();
@@ -118,6 +122,7 @@ public:
 
 protected:
     bool Fail(std::string why);
+    static void MarkIdentical(const DiffList& list, CTemplateFile& left, CTemplateFile& right);
     bool CopyOver(const std::string& from, const std::string& to);
     bool LoadUpgraded();
     bool CopyAndLog(const CTemplateFile& source, const char* message);
