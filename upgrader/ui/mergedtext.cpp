@@ -1,0 +1,350 @@
+// Filling the merged control and taking the user's edits back into chunks.
+#include "upgrader/ui/mergedtext.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "upgrader/engine/difftool.h"
+
+namespace kor::upgrader::ui {
+
+namespace {
+
+// The comparison form of a chunk: one line; CR, LF and CR LF become "\n" and a
+// backslash is doubled, as the engine compares chunks.
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+}
+
+std::string Escaped(std::string_view text) {
+    std::string out;
+    AppendEscaped(out, text);
+    return out;
+}
+
+// CR LF, CR and LF inside a chunk each take one control position.
+QString OneCharBreaks(QString s) {
+    if (!s.contains(QChar('\r')))
+        return s;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QChar('\r'), QChar('\n'));
+    return s;
+}
+
+// The line breaks of a chunk in file order: those inside its text, then its own.
+void CollectBreaks(const CTemplateChunk& c, std::vector<std::string>& out) {
+    const std::string& t = c.m_strText;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') {
+            out.emplace_back("\r\n");
+            ++i;
+        } else if (t[i] == '\r' || t[i] == '\n') {
+            out.emplace_back(1, t[i]);
+        }
+    }
+    if (c.m_bEndOfLine)
+        out.push_back(c.LineEnd());
+}
+
+bool AllValidUtf8(const ChunkList& list) {
+    return std::all_of(list.begin(), list.end(), [](const auto& c) { return TextCodec::IsValidUtf8(c->m_strText); });
+}
+
+}  // namespace
+
+void CMergedText::SetItem(CTemplateUpgrade* pItem) {
+    m_pItem = (pItem && pItem->m_pUpgradedFile) ? pItem : nullptr;
+    m_bProposedValid = false;
+    m_text.clear();
+    m_len.clear();
+    if (!m_pItem)
+        return;
+    const CTemplateFile& f = *m_pItem->m_pUpgradedFile;
+    m_codec = TextCodec(AllValidUtf8(f.m_chunks) && AllValidUtf8(f.m_proposed) ? TextCodec::Kind::Utf8
+                                                                              : TextCodec::Kind::Latin1);
+    m_strEol = f.DominantLineEnd();
+}
+
+bool CMergedText::IsHiddenDeleted(const CTemplateChunk& c) const {
+    return !m_bShowDeleted && c.m_nState == kStateDeleted;
+}
+
+QString CMergedText::ShownText(const CTemplateChunk& c) const {
+    if (IsHiddenDeleted(c))
+        return {};
+    return OneCharBreaks(m_codec.Decode(c.m_strText));
+}
+
+QString CMergedText::Fill(bool bShowDeleted) {
+    m_bShowDeleted = bShowDeleted;
+    m_bProposedValid = false;
+    m_text.clear();
+    m_len.clear();
+    if (!m_pItem)
+        return m_text;
+    for (const auto& c : m_pItem->m_pUpgradedFile->m_chunks) {
+        const QString s = ShownText(*c);
+        m_text += s;
+        int len = static_cast<int>(s.size());
+        if (c->m_bEndOfLine) {
+            m_text += QChar('\n');
+            ++len;
+        }
+        m_len.push_back(len);
+    }
+    RecomputePositions();
+    return m_text;
+}
+
+void CMergedText::RecomputePositions() {
+    int pos = 0;
+    const ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        chunks[i]->m_nIndex = static_cast<int>(i);
+        chunks[i]->m_nStart = pos;
+        pos += m_len[i];
+        chunks[i]->m_nEnd = pos - 1;
+    }
+}
+
+int CMergedText::ShownLength(int index) const {
+    return index >= 0 && index < static_cast<int>(m_len.size()) ? m_len[static_cast<size_t>(index)] : 0;
+}
+
+int CMergedText::ChunkAt(int pos) const {
+    if (!m_pItem)
+        return -1;
+    const ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
+    auto it = std::upper_bound(chunks.begin(), chunks.end(), pos,
+                               [](int p, const std::unique_ptr<CTemplateChunk>& c) { return p < c->m_nStart; });
+    int i = static_cast<int>(it - chunks.begin()) - 1;
+    while (i >= 0 && m_len[static_cast<size_t>(i)] == 0)
+        --i;
+    if (i < 0 || pos >= chunks[static_cast<size_t>(i)]->m_nStart + m_len[static_cast<size_t>(i)])
+        return -1;
+    return i;
+}
+
+std::string CMergedText::ComparisonText(const ChunkList& list, std::vector<int>& map) const {
+    std::string out;
+    map.clear();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const CTemplateChunk& c = *list[i];
+        if (IsHiddenDeleted(c)) {
+            if (!c.m_bEndOfLine)
+                continue;  // shows nothing at all
+        } else {
+            AppendEscaped(out, c.m_strText);
+        }
+        out += '\n';
+        map.push_back(static_cast<int>(i));
+    }
+    return out;
+}
+
+void CMergedText::DropMergedLinks(const std::vector<CTemplateChunk*>& removed) {
+    if (removed.empty())
+        return;
+    const std::unordered_set<const CTemplateChunk*> gone(removed.begin(), removed.end());
+    for (CTemplateFile* f : {m_pItem->m_pOldFile.get(), m_pItem->m_pUserFile.get(), m_pItem->m_pNewFile.get()}) {
+        if (!f)
+            continue;
+        for (const auto& c : f->m_chunks) {
+            if (gone.count(c->m_pMatch[kSlotMerged]))
+                c->m_pMatch[kSlotMerged] = nullptr;
+            if (gone.count(c->m_pMatchEnd[kSlotMerged]))
+                c->m_pMatchEnd[kSlotMerged] = nullptr;
+        }
+    }
+}
+
+namespace {
+
+// True when the tokenizer stopped in the middle of something the next kept chunk
+// continues: a line without its break (plain text), an open tag, or a text run
+// that the following text run would have joined.
+bool NeedsNextChunk(const CTemplateChunk& last, const CTemplateChunk& next, int format) {
+    if (last.m_bEndOfLine)
+        return false;
+    if (format != kFormatMarkup)
+        return true;
+    const std::string& t = last.m_strText;
+    if (!t.empty() && t.front() == '<')
+        return t.back() != '>';
+    return next.m_strText.empty() || next.m_strText.front() != '<';
+}
+
+}  // namespace
+
+CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
+    EditResult r;
+    if (!m_pItem)
+        return r;
+    const QString now = NormalizeControlBreaks(controlText);
+    if (now == m_text)
+        return r;
+    r.changed = true;
+    m_pItem->SetModified(true);
+    CTemplateFile& file = *m_pItem->m_pUpgradedFile;
+    ChunkList& chunks = file.m_chunks;
+    const int n = static_cast<int>(chunks.size());
+    const int oldLen = static_cast<int>(m_text.size()), newLen = static_cast<int>(now.size());
+
+    // The unchanged head and tail of the text.
+    int prefix = 0;
+    const int common = std::min(oldLen, newLen);
+    while (prefix < common && m_text[prefix] == now[prefix])
+        ++prefix;
+    int suffix = 0;
+    while (suffix < common - prefix && m_text[oldLen - 1 - suffix] == now[newLen - 1 - suffix])
+        ++suffix;
+
+    // Chunks [a, b) touch the change; the others keep their bytes and states.
+    int a = 0;
+    while (a < n && chunks[static_cast<size_t>(a)]->m_nStart + m_len[static_cast<size_t>(a)] <= prefix)
+        ++a;
+    int b = n;
+    while (b > a && chunks[static_cast<size_t>(b - 1)]->m_nStart >= oldLen - suffix)
+        --b;
+
+    ChunkList fresh;
+    for (;;) {
+        const int spanStart = a < n ? chunks[static_cast<size_t>(a)]->m_nStart : oldLen;
+        const int spanOldEnd = b < n ? chunks[static_cast<size_t>(b)]->m_nStart : oldLen;
+        const QString span = now.mid(spanStart, spanOldEnd + (newLen - oldLen) - spanStart);
+        // The k-th line break of the changed part gets the bytes of the k-th break
+        // of the chunks it replaces, so an edit inside a line keeps its line end.
+        std::vector<std::string> breaks;
+        for (int i = a; i < b; ++i)
+            CollectBreaks(*chunks[static_cast<size_t>(i)], breaks);
+        std::string bytes;
+        size_t k = 0;
+        qsizetype from = 0;
+        for (qsizetype nl = span.indexOf(QChar('\n')); nl >= 0; nl = span.indexOf(QChar('\n'), from)) {
+            bytes += m_codec.Encode(QStringView(span).mid(from, nl - from));
+            bytes += k < breaks.size() ? breaks[k] : m_strEol;
+            ++k;
+            from = nl + 1;
+        }
+        bytes += m_codec.Encode(QStringView(span).mid(from));
+        fresh.clear();
+        if (file.m_nFormat == kFormatMarkup)
+            CTemplateFile::TokenizeMarkup(fresh, bytes);
+        else
+            CTemplateFile::SplitLines(fresh, bytes);
+        if (!fresh.empty() && b < n && NeedsNextChunk(*fresh.back(), *chunks[static_cast<size_t>(b)], file.m_nFormat)) {
+            ++b;
+            continue;
+        }
+        break;
+    }
+
+    // The new chunk list: head, re-split part, tail.
+    ChunkList next;
+    std::vector<int> lens, oldState;
+    std::vector<CTemplateChunk*> removed;
+    next.reserve(static_cast<size_t>(n) + fresh.size());
+    for (int i = 0; i < n; ++i) {
+        if (i == a) {
+            for (auto& c : fresh) {
+                c->m_bFileEnd = false;
+                c->m_nState = kStateNewUser;
+                lens.push_back(static_cast<int>(ShownText(*c).size()) + (c->m_bEndOfLine ? 1 : 0));
+                oldState.push_back(-1);
+                CTemplateFile::Append(next, std::move(c));
+            }
+        }
+        auto& c = chunks[static_cast<size_t>(i)];
+        if (i >= a && i < b) {
+            removed.push_back(c.get());
+            continue;
+        }
+        lens.push_back(m_len[static_cast<size_t>(i)]);
+        oldState.push_back(c->m_nState);
+        CTemplateFile::Append(next, std::move(c));
+    }
+    if (a == n) {
+        for (auto& c : fresh) {
+            c->m_nState = kStateNewUser;
+            lens.push_back(static_cast<int>(ShownText(*c).size()) + (c->m_bEndOfLine ? 1 : 0));
+            oldState.push_back(-1);
+            CTemplateFile::Append(next, std::move(c));
+        }
+    }
+    DropMergedLinks(removed);
+    chunks = std::move(next);
+    m_len = std::move(lens);
+    m_text = now;
+    RecomputePositions();
+
+    // Compare with the proposed merge as the control shows it.
+    if (!m_bProposedValid) {
+        m_proposedText = ComparisonText(file.m_proposed, m_proposedMap);
+        m_bProposedValid = true;
+    }
+    std::vector<int> curMap;
+    const std::string current = ComparisonText(chunks, curMap);
+    DiffList records;
+    r.compare = RunDiff(records, m_proposedText, current, std::string(), CTemplateUpgrade::DiffToolPathInUse());
+    if (r.compare) {
+        const auto adopt = [&](int ci, int pj) {
+            CTemplateChunk& c = *chunks[static_cast<size_t>(ci)];
+            const CTemplateChunk& p = *file.m_proposed[static_cast<size_t>(pj)];
+            c.m_nState = p.m_nState;
+            // An untouched piece of a re-split range takes back the proposed bytes.
+            if (oldState[static_cast<size_t>(ci)] == -1 && c.m_bEndOfLine == p.m_bEndOfLine &&
+                (c.m_strText == p.m_strText || Escaped(c.m_strText) == Escaped(p.m_strText))) {
+                c.m_strText = p.m_strText;
+                c.m_strEol = p.m_strEol;
+                c.m_nKind = p.m_nKind;
+            }
+        };
+        const int lines = static_cast<int>(curMap.size());
+        const int proposedLines = static_cast<int>(m_proposedMap.size());
+        size_t nextRecord = 0;
+        const DiffRecord* cur = nullptr;
+        int i = 0, j = 0;
+        while (i < lines) {
+            if (!cur && nextRecord < records.size())
+                cur = &records[nextRecord++];
+            if (cur && cur->nRightFirst <= i) {
+                if (cur->nRightLast >= i) {
+                    chunks[static_cast<size_t>(curMap[static_cast<size_t>(i)])]->m_nState = kStateNewUser;
+                    ++i;
+                    continue;
+                }
+                if (cur->nLeftFirst != -1 && cur->nLeftLast != -1)
+                    j = cur->nLeftLast + 1;
+                cur = nextRecord < records.size() ? &records[nextRecord++] : nullptr;
+            }
+            if (j >= 0 && j < proposedLines)
+                adopt(curMap[static_cast<size_t>(i)], m_proposedMap[static_cast<size_t>(j)]);
+            ++j;
+            ++i;
+        }
+    }
+
+    // A state that would change what the control shows (a deleted chunk hidden or
+    // shown) cannot be right for text that is there: it is the user's.
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        CTemplateChunk& c = *chunks[i];
+        if (static_cast<int>(ShownText(c).size()) + (c.m_bEndOfLine ? 1 : 0) != m_len[i])
+            c.m_nState = kStateNewUser;
+        if (c.m_nState != oldState[i] && m_len[i] > 0)
+            r.recolour.push_back(PosRange{c.m_nStart, c.m_nStart + m_len[i]});
+    }
+    return r;
+}
+
+}  // namespace kor::upgrader::ui

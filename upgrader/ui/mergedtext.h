@@ -1,0 +1,80 @@
+// The merged file as the review control holds it: filling the control's text from
+// the upgraded file's chunks, and taking an edit back into chunks that are compared
+// with the proposed merge. No widgets here: the merged view forwards to this.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "platform/result.h"
+#include "upgrader/engine/templateupgrade.h"
+#include "upgrader/ui/textcodec.h"
+
+namespace kor::upgrader::ui {
+
+// A range of control positions [first, last) whose colour must be rewritten.
+struct PosRange {
+    int first = 0;
+    int last = 0;
+};
+
+class CMergedText {
+public:
+    // The item whose upgraded file is shown; nullptr shows nothing. Chooses the
+    // byte mapping from the upgraded file's current and proposed chunks.
+    void SetItem(CTemplateUpgrade* pItem);
+    CTemplateUpgrade* Item() const { return m_pItem; }
+    const TextCodec& Codec() const { return m_codec; }
+
+    // Builds the control text (LF for each line break) from the upgraded file's
+    // chunks; deleted chunks are shown when `bShowDeleted`, else a deleted chunk
+    // that ends a line leaves an empty line and one that does not leaves nothing.
+    // Sets every chunk's m_nStart / m_nEnd to control positions (m_nEnd inclusive,
+    // the chunk's line break counted).
+    QString Fill(bool bShowDeleted);
+    const QString& Text() const { return m_text; }
+    bool ShowsDeleted() const { return m_bShowDeleted; }
+
+    struct EditResult {
+        std::vector<PosRange> recolour;  // ranges whose chunk state or text changed
+        Status compare;                  // the comparison's failure, if any
+        bool changed = false;            // the text differed from the shown one
+    };
+    // Takes the control's whole text after a change the program did not make (any
+    // of the control's line breaks). Re-splits the changed part into chunks, keeps
+    // the untouched chunks with their bytes, compares the result with the proposed
+    // merge and sets each chunk's state: a chunk in a changed range, or the one
+    // after which lines were deleted, becomes "New User" (512); every other chunk
+    // takes its proposed chunk's state (and bytes). When the comparison fails,
+    // the re-split chunks become "New User", the others keep their states, and the
+    // failure is returned in `compare`.
+    EditResult ApplyEdit(const QString& controlText);
+
+    // The chunk (index into the upgraded file) that covers control position `pos`,
+    // or -1. Zero-length chunks are never returned.
+    int ChunkAt(int pos) const;
+    // Number of characters the chunk occupies, its line break included.
+    int ShownLength(int index) const;
+
+private:
+    QString ShownText(const CTemplateChunk& c) const;
+    bool IsHiddenDeleted(const CTemplateChunk& c) const;
+    // The comparison lines of a chunk list as shown; `map` receives the chunk index
+    // of each line (chunks that show nothing and end no line have no line).
+    std::string ComparisonText(const ChunkList& list, std::vector<int>& map) const;
+    void RecomputePositions();
+    void DropMergedLinks(const std::vector<CTemplateChunk*>& removed);
+
+    CTemplateUpgrade* m_pItem = nullptr;
+    TextCodec m_codec;
+    bool m_bShowDeleted = true;
+    QString m_text;
+    std::vector<int> m_len;  // per chunk: characters shown, line break included
+    std::string m_strEol;    // line break given to lines the user added
+    std::string m_proposedText;  // cache of the proposed comparison text
+    std::vector<int> m_proposedMap;
+    bool m_bProposedValid = false;
+};
+
+}  // namespace kor::upgrader::ui

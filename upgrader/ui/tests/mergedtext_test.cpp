@@ -1,0 +1,170 @@
+// The merged text: filling, and edits taken back into chunks and compared.
+#include <gtest/gtest.h>
+
+#include "uitestutil.h"
+#include "upgrader/ui/mergedtext.h"
+
+namespace kor::upgrader::ui {
+namespace {
+
+using test::Describe;
+using test::MakeItem;
+using test::Scratch;
+
+std::vector<int> States(const CTemplateUpgrade& item) {
+    std::vector<int> out;
+    for (const auto& c : item.m_pUpgradedFile->m_chunks)
+        out.push_back(c->m_nState);
+    return out;
+}
+
+// a (standard), B (user modified), c (standard), d (new theme).
+std::unique_ptr<CTemplateUpgrade> PlainItem(const Scratch& s, const std::string& eol = "\n") {
+    const auto t = [&](std::initializer_list<const char*> lines) {
+        std::string out;
+        for (const char* l : lines)
+            out += std::string(l) + eol;
+        return out;
+    };
+    return MakeItem(s, "notes.txt", t({"a", "b", "c"}), t({"a", "X", "c"}), t({"a", "b", "c", "d"}));
+}
+
+TEST(MergedTextTest, FillGivesOnePositionPerLineBreakAndControlPositions) {
+    Scratch s;
+    auto item = PlainItem(s, "\r\n");
+    ASSERT_EQ(States(*item), (std::vector<int>{0, 2, 0, 4})) << Describe(item->m_pUpgradedFile->m_chunks);
+    CMergedText m;
+    m.SetItem(item.get());
+    EXPECT_EQ(m.Fill(true), QString("a\nX\nc\nd\n"));
+    const auto& c = item->m_pUpgradedFile->m_chunks;
+    EXPECT_EQ(c[1]->m_nStart, 2);
+    EXPECT_EQ(c[1]->m_nEnd, 3);
+    EXPECT_EQ(m.ChunkAt(2), 1);
+    EXPECT_EQ(m.ChunkAt(3), 1);
+    EXPECT_EQ(m.ChunkAt(8), -1);
+}
+
+struct EditCase {
+    const char* name;
+    QString edited;             // the control's text after the edit
+    std::vector<int> states;    // expected states afterwards
+};
+
+TEST(MergedTextTest, EditsMarkTheUsersChunksAndLeaveTheOthers) {
+    const EditCase cases[] = {
+        {"letter typed into an unchanged line", "aY\nX\nc\nd\n", {512, 2, 0, 4}},
+        {"deleted line marks the line before", "a\nX\nd\n", {0, 512, 4}},
+        {"deleted first line", "X\nc\nd\n", {2, 0, 4}},
+        {"line added", "a\nX\nnew\nc\nd\n", {0, 2, 512, 0, 4}},
+        {"text after the last line end", "a\nX\nc\nd\ntail", {0, 2, 0, 4, 512}},
+        {"paragraph separators of a selection", QString("a\u2029X\u2029cY\u2029d\u2029"), {0, 2, 512, 4}},
+        {"enter splits a line", "a\nX\nc\nd\n\n", {0, 2, 0, 4, 512}},
+    };
+    for (const EditCase& ec : cases) {
+        Scratch s;
+        auto item = PlainItem(s);
+        CMergedText m;
+        m.SetItem(item.get());
+        m.Fill(true);
+        const auto r = m.ApplyEdit(ec.edited);
+        EXPECT_TRUE(r.compare) << ec.name;
+        EXPECT_TRUE(item->m_bModified) << ec.name;
+        EXPECT_EQ(States(*item), ec.states) << ec.name << "\n" << Describe(item->m_pUpgradedFile->m_chunks);
+    }
+}
+
+TEST(MergedTextTest, UndoingTheEditRestoresEveryProposedState) {
+    Scratch s;
+    auto item = PlainItem(s);
+    CMergedText m;
+    m.SetItem(item.get());
+    const QString shown = m.Fill(true);
+    m.ApplyEdit("aY\nX\nc\nd\n");
+    m.ApplyEdit("aY\nX\nd\n");
+    const auto r = m.ApplyEdit(shown);
+    EXPECT_EQ(States(*item), (std::vector<int>{0, 2, 0, 4}));
+    EXPECT_FALSE(r.recolour.empty());
+}
+
+TEST(MergedTextTest, AcceptingRewritesOnlyTheBytesTheUserChanged) {
+    Scratch s;
+    // Mixed line ends and a byte that is not UTF-8 (single-byte mapping).
+    const std::string orig = "one\r\ntwo\ncaf\xe9\r\nlast";
+    const std::string user = "one\r\n2wo\ncaf\xe9\r\nlast";
+    const std::string neu = "one\r\ntwo\ncaf\xe9\r\nlast\r\nadded\r\n";
+    auto item = MakeItem(s, "x.txt", orig, user, neu);
+    CMergedText m;
+    m.SetItem(item.get());
+    EXPECT_EQ(m.Codec().kind(), TextCodec::Kind::Latin1);
+    QString t = m.Fill(true);
+    t.replace("one", "onE");
+    t += QString::fromUtf8("\xe2\x82\xac");  // a character outside the single-byte range
+    m.ApplyEdit(t);
+    ASSERT_TRUE(item->Upgrade()) << item->LastError();
+    std::string expected = "onE\r\n2wo\ncaf\xe9\r\nlast\r\nadded\r\n\xe2\x82\xac";
+    EXPECT_EQ(s.Read("site_x.txt"), expected);
+}
+
+TEST(MergedTextTest, MarkupEditKeepsTagsAndTheirBytes) {
+    Scratch s;
+    const std::string orig = "<html>\r\n<body>\r\n<p>Hello</p>\r\n</body>\r\n</html>\r\n";
+    const std::string user = "<html>\r\n<body>\r\n<p>Hello there</p>\r\n</body>\r\n</html>\r\n";
+    const std::string neu = "<html>\r\n<body class=\"x\">\r\n<p>Hello</p>\r\n</body>\r\n</html>\r\n";
+    auto item = MakeItem(s, "page.html", orig, user, neu);
+    CMergedText m;
+    m.SetItem(item.get());
+    EXPECT_EQ(m.Codec().kind(), TextCodec::Kind::Utf8);
+    QString t = m.Fill(true);
+    const auto before = States(*item);
+    t.replace("</body>", "</bodY>");
+    const auto r = m.ApplyEdit(t);
+    ASSERT_TRUE(r.compare);
+    const auto& c = item->m_pUpgradedFile->m_chunks;
+    int changed = 0;
+    for (size_t i = 0; i < c.size(); ++i) {
+        if (c[i]->m_strText == "</bodY>")
+            EXPECT_EQ(c[i]->m_nState, kStateNewUser);
+        else if (c[i]->m_nState == kStateNewUser)
+            ++changed;
+    }
+    EXPECT_EQ(changed, 0) << Describe(c);
+    ASSERT_TRUE(item->Upgrade());
+    EXPECT_EQ(s.Read("site_page.html"),
+              "<html>\r\n<body class=\"x\">\r\n<p>Hello there</p>\r\n</bodY>\r\n</html>\r\n");
+    (void)before;
+}
+
+TEST(MergedTextTest, FailedComparisonMarksTheChangedChunksAndReportsIt) {
+    Scratch s;
+    auto item = PlainItem(s);
+    CMergedText m;
+    m.SetItem(item.get());
+    m.Fill(true);
+    const std::string tool = CTemplateUpgrade::DiffToolPathInUse();
+    CTemplateUpgrade::SetDiffToolPath("/nonexistent/diff");
+    const auto r = m.ApplyEdit("a\nX\ncZ\nd\n");
+    CTemplateUpgrade::SetDiffToolPath(tool);
+    EXPECT_FALSE(r.compare);
+    EXPECT_EQ(States(*item), (std::vector<int>{0, 2, 512, 4}));
+    for (int st : States(*item))
+        EXPECT_NE(st, kStateDeleted);
+}
+
+TEST(MergedTextTest, DeletedChunksShownStruckOrLeavingTheirLineBreak) {
+    Scratch s;
+    // The user deleted "b", which the new theme keeps: a deleted chunk.
+    auto item = MakeItem(s, "d.txt", "a\nb\nc\nd\n", "a\nc\ndd\n", "a\nb\nc\nd\ne\n");
+    const auto& c = item->m_pUpgradedFile->m_chunks;
+    ASSERT_EQ(States(*item), (std::vector<int>{0, 256, 0, 2, 4})) << Describe(c);
+    CMergedText m;
+    m.SetItem(item.get());
+    EXPECT_EQ(m.Fill(true), QString("a\nb\nc\ndd\ne\n"));
+    EXPECT_EQ(m.Fill(false), QString("a\n\nc\ndd\ne\n"));
+    // An edit elsewhere while deleted chunks are hidden keeps the deleted chunk.
+    m.ApplyEdit("aa\n\nc\ndd\ne\n");
+    EXPECT_EQ(States(*item), (std::vector<int>{512, 256, 0, 2, 4})) << Describe(c);
+    EXPECT_EQ(m.Fill(true), QString("aa\nb\nc\ndd\ne\n"));
+}
+
+}  // namespace
+}  // namespace kor::upgrader::ui
