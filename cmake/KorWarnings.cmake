@@ -10,3 +10,9 @@ if(KOR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# GCC 12 reports -Wrestrict inside libstdc++ for `"text" + std::string` at -O2, a known
+# false positive of that release; it would bury real warnings in every Release build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kor_warnings INTERFACE -Wno-restrict)
+endif()

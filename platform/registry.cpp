@@ -204,19 +204,20 @@ Result<HiveData> Load(const std::string& path, std::string* raw = nullptr) {
 }
 
 // Creates the key and every missing parent, each named after its parent's stored spelling.
+// A root key gets a block of its own only when it is the key asked for.
 KeyData& EnsureKey(HiveData& hive, const std::string& full) {
     const std::vector<std::string> segs = str::Split(full, '\\');
-    std::string lower, display;
-    KeyData* key = nullptr;
-    for (size_t i = 0; i < segs.size(); ++i) {
-        lower += (i ? "\\" : "") + str::ToLower(segs[i]);
-        display += (i ? "\\" : "") + segs[i];
-        if (i == 0 && segs.size() > 1) continue;  // root keys get no block of their own
-        key = &hive[lower];
-        if (key->path.empty()) key->path = display;
-        display = key->path;
+    std::string lower = str::ToLower(segs[0]), display = segs[0];
+    auto it = segs.size() == 1 ? hive.try_emplace(lower).first : hive.end();
+    for (size_t i = 1; i < segs.size(); ++i) {
+        lower += "\\" + str::ToLower(segs[i]);
+        display += "\\" + segs[i];
+        it = hive.try_emplace(lower).first;
+        if (it->second.path.empty()) it->second.path = display;
+        display = it->second.path;
     }
-    return *key;
+    if (it->second.path.empty()) it->second.path = display;
+    return it->second;
 }
 
 const KeyData* FindKey(const HiveData& hive, Root root, std::string_view key) {

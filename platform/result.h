@@ -18,7 +18,7 @@ struct Error {
 template <class T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : m_v(std::move(value)) {}  // NOLINT: implicit on purpose
+    Result(T v) : m_v(std::move(v)) {}  // NOLINT: implicit on purpose
     Result(Error error) : m_v(std::move(error)) {}  // NOLINT
 
     static Result Fail(std::string message, int code = 0) { return Result(Error{std::move(message), code}); }

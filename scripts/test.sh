@@ -7,14 +7,14 @@
 # Extra arguments after -- go to ctest (e.g. -- -R Hive).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="$ROOT/build"
+BUILD="${KOR_BUILD_DIR:-$ROOT/build}"   # KOR_BUILD_DIR: another build folder
 TYPE=Release
 CMAKE_ARGS=()
 CTEST_ARGS=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --debug) TYPE=Debug ;;
-    --sanitize) BUILD="$ROOT/build-asan"; TYPE=Debug; CMAKE_ARGS+=(-DKOR_SANITIZE=ON) ;;
+    --sanitize) BUILD="${KOR_BUILD_DIR:-$ROOT/build}-asan"; TYPE=Debug; CMAKE_ARGS+=(-DKOR_SANITIZE=ON) ;;
     --werror) CMAKE_ARGS+=(-DKOR_WERROR=ON) ;;
     --) shift; CTEST_ARGS+=("$@"); break ;;
     *) echo "usage: scripts/test.sh [--debug] [--sanitize] [--werror] [-- CTEST-ARGS...]" >&2; exit 2 ;;
