@@ -24,7 +24,7 @@ std::string BinDir() {
     return env ? env : proc::SelfDir() + "/../bin";
 }
 
-struct Run {
+struct RunResult {
     int rc = -1;
     std::string out;
     std::string ui;  // the message boxes and progress texts shown
@@ -47,14 +47,14 @@ protected:
         return r ? *r : std::string("<missing>");
     }
 
-    Run Host(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    RunResult Host(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {}) {
         std::vector<std::string> argv{"--home", Home()};
         argv.insert(argv.end(), args.begin(), args.end());
         proc::Options o;
         o.setEnv = env;
         o.setEnv.emplace_back("STORLANE_HOME", Home());
         auto r = proc::Run(path::Join(BinDir(), "storlane-host"), argv, o);
-        Run run;
+        RunResult run;
         if (!r) {
             ADD_FAILURE() << r.error().message;
             return run;
@@ -79,9 +79,9 @@ protected:
     }
 
     // Starts the upgrader through the host with scripted answers.
-    Run Upgrade(const std::string& answers, const std::string& cancels = "") {
+    RunResult Upgrade(const std::string& answers, const std::string& cancels = "") {
         const std::string log = P("ui" + std::to_string(++runs) + ".log");
-        Run run = Host({"run-upgrader", "--site", "Shop"}, {{"KOR_UI_ANSWERS", answers},
+        RunResult run = Host({"run-upgrader", "--site", "Shop"}, {{"KOR_UI_ANSWERS", answers},
                                                            {"KOR_UI_LOG", log},
                                                            {"KOR_UI_PROGRESS_CANCEL", cancels},
                                                            {"KOR_UPGRADER_MIN_STAGE_SECONDS", "0"}});
@@ -114,7 +114,7 @@ const char* kMergeNew = "<p>one</p>\n<p>two new</p>\n";
 TEST_F(UpgradeFlow, RunThatNeedsNoUserSettlesSavesAndEnds) {
     const std::string a = AddFile("a.html", "<p>a</p>\n", "<p>a</p>\n", "<p>a new</p>\n");
     const std::string b = AddFile("b.html", "<p>b</p>\n", "<p>b mine</p>\n", "<p>b</p>\n");
-    const Run run = Upgrade("");
+    const RunResult run = Upgrade("");
     EXPECT_EQ(run.rc, 0) << run.out << run.ui;
     EXPECT_EQ(Count(run.ui, "box\t"), 0u) << run.ui;
     EXPECT_NE(run.ui.find(kStageWelcome), std::string::npos);
@@ -129,7 +129,7 @@ TEST_F(UpgradeFlow, RunThatNeedsNoUserSettlesSavesAndEnds) {
 TEST_F(UpgradeFlow, CancelAtTheQuestionWritesNothingAndAsksAgain) {
     const std::string m = AddFile("m.html", kMergeOld, kMergeUser, kMergeNew);
     for (int i = 0; i < 2; ++i) {
-        const Run run = Upgrade("cancel");
+        const RunResult run = Upgrade("cancel");
         EXPECT_EQ(run.rc, 1) << run.out;
         EXPECT_EQ(Count(run.ui, kQuestion), 1u) << "run " << i << "\n" << run.ui;
         EXPECT_FALSE(fs::Exists(Doc()));
@@ -141,8 +141,8 @@ TEST_F(UpgradeFlow, CancelAtTheQuestionWritesNothingAndAsksAgain) {
 
 TEST_F(UpgradeFlow, NoGivesEveryLaterFileTheNewThemeWithoutAsking) {
     const std::string m1 = AddFile("m1.html", kMergeOld, kMergeUser, kMergeNew);
-    const std::string m2 = AddFile("m2.html", "<b>x</b>\n<i>y</i>\n", "<b>X</b>\n<i>y</i>\n", "<b>x</b>\n<i>Y2</i>\n");
-    const Run run = Upgrade("no");
+    const std::string m2 = AddFile("m2.html", "<b>x</b>\n<i>y</i>\n", "<b>mine</b>\n<i>y</i>\n", "<b>x</b>\n<i>Y2</i>\n");
+    const RunResult run = Upgrade("no");
     EXPECT_EQ(run.rc, 0) << run.out << run.ui;
     EXPECT_EQ(Count(run.ui, kQuestion), 1u) << run.ui;
     EXPECT_EQ(Read("site/m1.html"), kMergeNew);
@@ -156,7 +156,7 @@ TEST_F(UpgradeFlow, DocumentOfTheSameVersionOpensWithoutComparing) {
     const std::string m = AddFile("m.html", kMergeOld, kMergeUser, kMergeNew);
     const std::string c = AddFile("c.html", "<p>c</p>\n", "<p>c</p>\n", "<p>c new</p>\n");
     // Yes: review merges (the window is not opened while scripted); Yes: save on closing.
-    Run first = Upgrade("yes,yes");
+    RunResult first = Upgrade("yes,yes");
     EXPECT_EQ(first.rc, 0) << first.out << first.ui;
     ASSERT_TRUE(fs::Exists(Doc())) << first.ui;
     EXPECT_EQ(FileStatus(m), "0");
@@ -166,7 +166,7 @@ TEST_F(UpgradeFlow, DocumentOfTheSameVersionOpensWithoutComparing) {
 
     // A preparation would write the row again; opening the document does not.
     Sql("UPDATE [UpgradeFiles] SET [nStatus] = 5 WHERE [nID] = " + c);
-    const Run second = Upgrade("");
+    const RunResult second = Upgrade("");
     EXPECT_EQ(second.rc, 0) << second.out << second.ui;
     EXPECT_EQ(second.ui.find(kStageWelcome), std::string::npos) << second.ui;
     EXPECT_EQ(Count(second.ui, "box\t"), 0u) << second.ui;
@@ -182,7 +182,7 @@ TEST_F(UpgradeFlow, DocumentOfAnotherVersionIsRenamedAsideAndPreparedWithTheStor
     // The host installs 7.0.3 and writes the job again for it.
     ASSERT_EQ(Host({"init", "--version", "7.0.3"}).rc, 0);
     Sql("UPDATE [UpgradeJobs] SET [sJobVersion] = '7.0.3' WHERE [nUpgradeID] = " + job);
-    const Run run = Upgrade("yes");  // only the save on closing is asked
+    const RunResult run = Upgrade("yes");  // only the save on closing is asked
     EXPECT_EQ(run.rc, 0) << run.out << run.ui;
     EXPECT_EQ(Count(run.ui, kQuestion), 0u) << run.ui;
     EXPECT_NE(run.ui.find(kStageWelcome), std::string::npos);
@@ -198,7 +198,7 @@ TEST_F(UpgradeFlow, MinorUpgradeProcessesOnlyScripts) {
               0);
     const std::string m = AddFile("m.html", kMergeOld, kMergeUser, kMergeNew);
     const std::string s = AddFile("cgi/s.pl", "print 1;\n", "print 1;\n", "print 2;\n", true);
-    const Run run = Upgrade("");
+    const RunResult run = Upgrade("");
     EXPECT_EQ(run.rc, 0) << run.out << run.ui;
     EXPECT_EQ(Count(run.ui, kQuestion), 0u) << run.ui;
     EXPECT_EQ(FileStatus(m), "-1");
@@ -211,7 +211,7 @@ TEST_F(UpgradeFlow, MinorUpgradeProcessesOnlyScripts) {
 TEST_F(UpgradeFlow, TwoModifiedScriptsGiveOneLogWithTwoSections) {
     const std::string s1 = AddFile("cgi/a.pl", "print 1;\n", "print 1;\nprint 9;\n", "print 2;\n", true);
     const std::string s2 = AddFile("cgi2/b.pl", "x;\n", "z;\n", "y;\n", true);
-    const Run run = Upgrade("");
+    const RunResult run = Upgrade("");
     EXPECT_EQ(run.rc, 0) << run.out << run.ui;
     const std::string log = Read("site/cgi/ScriptUpgrades 7.0.2.log");
     EXPECT_EQ(Count(log, "Korvane Site Upgrader, Script changes log"), 1u) << log;
@@ -228,7 +228,7 @@ TEST_F(UpgradeFlow, SaveCancelledHalfWayLeavesNoDocument) {
     AddFile("a.html", "<p>a</p>\n", "<p>a</p>\n", "<p>a new</p>\n");
     AddFile("b.html", "<p>b</p>\n", "<p>b</p>\n", "<p>b new</p>\n");
     // Windows in order: preparation, upgrading the site, saving (Cancel at its first poll).
-    const Run run = Upgrade("yes", "-,-,1");
+    const RunResult run = Upgrade("yes", "-,-,1");
     EXPECT_EQ(run.rc, 1) << run.out << run.ui;
     EXPECT_NE(run.ui.find("Are you sure you wish to cancel? This might leave the upgrade in an unsafe state."),
               std::string::npos)
@@ -236,13 +236,13 @@ TEST_F(UpgradeFlow, SaveCancelledHalfWayLeavesNoDocument) {
     EXPECT_NE(run.ui.find("Failed to save document."), std::string::npos) << run.ui;
     EXPECT_FALSE(fs::Exists(Doc()));
     // The next run finds no document and prepares again.
-    const Run again = Upgrade("");
+    const RunResult again = Upgrade("");
     EXPECT_EQ(again.rc, 0) << again.ui;
     EXPECT_TRUE(fs::Exists(Doc()));
 }
 
 TEST_F(UpgradeFlow, DemoUpgradeRunsWithoutAnyone) {
-    Run run;
+    RunResult run;
     {
         std::vector<std::string> argv{"--home", Home(), "demo", "upgrade"};
         proc::Options o;

@@ -1,0 +1,294 @@
+// The upgrade document file: round trip, damaged and hostile documents, saving
+// through a temporary file, renaming aside.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <dirent.h>
+
+#include "enginetestutil.h"
+#include "platform/archive/archive.h"
+#include "upgrade_test_home.h"
+#include "upgrader/engine/korsiteupgraderdoc.h"
+#include "upgrader/engine/scriptupgrade.h"
+
+namespace kor::upgrader {
+namespace {
+
+using testing::UpgradeTestHome;
+
+class DocTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home.Reset("7.0.2");
+        g_nUserChoice = kChoiceNotAsked;
+        setenv("KOR_UPGRADER_MIN_STAGE_SECONDS", "0", 1);
+        unsetenv("KOR_UI_PROGRESS_CANCEL");
+        Answers("");
+    }
+    void Answers(const std::string& answers) { test::ScriptAnswers(answers, dir.Path("ui.log")); }
+    std::string UiLog() const { return dir.Read("ui.log"); }
+
+    // A job "Shop" whose document is <dir>/shop.ksu, with a merged template, a
+    // copied template and a script the user changed.
+    void MakeJob() {
+        docPath = dir.Path("shop.ksu");
+        const int64_t id = home.AddJob("Shop", "7.0.2", 1, docPath);
+        AddRow(id, "m.html", "<p>a</p>\n<p>b</p>\n", "<p>mine</p>\n<p>b</p>\n", "<p>a</p>\n<p>theirs</p>\n", 0);
+        AddRow(id, "c.html", "<p>x</p>\n", "<p>x</p>\n", "<p>y</p>\n", 0);
+        AddRow(id, "s.pl", "print 1;\n", "print 1;\nprint 2;\n", "print 3;\n", 1);
+        ASSERT_TRUE(job.FindJob("Shop"));
+    }
+    void AddRow(int64_t id, const std::string& name, const std::string& o, const std::string& u, const std::string& n,
+                int64_t options) {
+        home.AddFile(id, dir.Write("old_" + name, o), dir.Write("user_" + name, u), dir.Write("new_" + name, n),
+                     dir.Write("site_" + name, u), -1, options);
+    }
+
+    UpgradeTestHome& home = UpgradeTestHome::Get();
+    test::Scratch dir;
+    CUpgradeJob job;
+    std::string docPath;
+};
+
+std::string Describe(const CTemplateFile* f) {
+    if (f == nullptr) return "<none>";
+    std::string out = f->m_strPath + " role " + std::to_string(f->m_nRole) + " format " + std::to_string(f->m_nFormat) +
+                      " lines " + std::to_string(f->m_nLines) + "\n";
+    return out + test::Describe(f->m_chunks) + "proposed:\n" + test::Describe(f->m_proposed);
+}
+
+std::string Describe(const CTemplateUpgrade& item) {
+    std::string out = std::string(item.GetClassInfo().name) + " " + item.m_strName + " id " + std::to_string(item.m_nID) +
+                      " status " + std::to_string(item.m_nStatus) + " nomerge " + std::to_string(item.m_bNoMerge) +
+                      " options " + std::to_string(item.m_nDiffOptions) + " [" + item.m_strDescription + "]\n";
+    for (const std::string& line : item.m_log) out += "log: " + line + "\n";
+    for (const CTemplateFile* f : {item.m_pOldFile.get(), item.m_pUserFile.get(), item.m_pNewFile.get(),
+                                   item.m_pUpgradedFile.get()})
+        out += Describe(f);
+    return out;
+}
+
+int IndexOf(const CKorSiteUpgraderDoc& doc, const CTemplateUpgrade* item) {
+    for (size_t i = 0; i < doc.m_items.size(); ++i)
+        if (doc.m_items[i].get() == item) return static_cast<int>(i);
+    return -1;
+}
+
+TEST_F(DocTest, DocumentWrittenByTheProgramReadsBackTheSame) {
+    MakeJob();
+    Answers("yes");
+    CKorSiteUpgraderDoc doc(&job);
+    ASSERT_TRUE(doc.OnNewDocument()) << UiLog();
+    ASSERT_EQ(doc.m_items.size(), 3u);
+    EXPECT_EQ(doc.m_items[0]->m_nStatus, kStatusAwaitingApproval);
+    doc.SetCurrentItem(doc.m_items[2].get());
+    ASSERT_TRUE(doc.OnSaveDocument(docPath));
+
+    g_nUserChoice = kChoiceNotAsked;
+    CKorSiteUpgraderDoc again(&job);
+    ASSERT_TRUE(again.OnOpenDocument(docPath)) << UiLog();
+    EXPECT_EQ(g_nUserChoice, kChoiceReview);
+    EXPECT_EQ(again.m_strSiteName, "Shop");
+    EXPECT_EQ(again.m_strHostVersion, "7.0.2");
+    EXPECT_EQ(again.m_bAllDone, doc.m_bAllDone);
+    EXPECT_EQ(again.m_nItemCount, 3);
+    ASSERT_EQ(again.m_items.size(), doc.m_items.size());
+    for (size_t i = 0; i < doc.m_items.size(); ++i)
+        EXPECT_EQ(Describe(*again.m_items[i]), Describe(*doc.m_items[i])) << "item " << i;
+    EXPECT_EQ(IndexOf(again, again.m_pCurrent), 2);
+    EXPECT_EQ(dynamic_cast<CScriptUpgrade*>(again.m_pCurrent) != nullptr, true);
+}
+
+// Header of a version 4 document for host 7.0.2 and site Shop.
+void WriteHeader(archive::Archive& ar, int32_t itemCount, const std::string& version = "7.0.2") {
+    ar.WriteInt32(4);
+    ar.WriteInt32(kChoiceReview);
+    ar.WriteString(version);
+    ar.WriteInt32(itemCount);
+    ar.WriteString("Shop");
+    for (int i = 0; i < 4; ++i) ar.WriteString("");
+}
+
+struct HostileCase {
+    const char* name;
+    std::function<void(archive::Archive&)> write;
+};
+
+TEST_F(DocTest, HostileDocumentsGiveTheLoadFailureAndChangeNothing) {
+    MakeJob();
+    CTemplateUpgrade a, b;
+    a.m_pOldFile = std::make_unique<CTemplateFile>(kRoleOld);
+    CTemplateFile file;
+    const HostileCase cases[] = {
+        {"unknown version", [](archive::Archive& ar) { ar.WriteInt32(5); }},
+        {"negative item count", [](archive::Archive& ar) { WriteHeader(ar, -1); }},
+        {"item owned twice",
+         [&](archive::Archive& ar) {
+             WriteHeader(ar, 2);
+             ar.WriteCount(2);
+             ar.WriteObject(&a);
+             ar.WriteObject(&a);
+             ar.WriteObject(nullptr);
+             ar.WriteBool(false);
+         }},
+        {"file in the item list",
+         [&](archive::Archive& ar) {
+             WriteHeader(ar, 1);
+             ar.WriteCount(1);
+             ar.WriteObject(&file);
+             ar.WriteObject(nullptr);
+             ar.WriteBool(false);
+         }},
+        {"empty item in the list",
+         [&](archive::Archive& ar) {
+             WriteHeader(ar, 1);
+             ar.WriteCount(1);
+             ar.WriteObject(nullptr);
+             ar.WriteObject(nullptr);
+             ar.WriteBool(false);
+         }},
+        {"current item not in the list",
+         [&](archive::Archive& ar) {
+             WriteHeader(ar, 1);
+             ar.WriteCount(1);
+             ar.WriteObject(&a);
+             ar.WriteObject(&b);
+             ar.WriteBool(false);
+         }},
+        {"current item is a file",
+         [&](archive::Archive& ar) {
+             WriteHeader(ar, 1);
+             ar.WriteCount(1);
+             ar.WriteObject(&a);
+             ar.WriteObject(a.m_pOldFile.get());
+             ar.WriteBool(false);
+         }},
+        {"item count 0 with items",
+         [&](archive::Archive& ar) {
+             WriteHeader(ar, 0);
+             ar.WriteCount(1);
+             ar.WriteObject(&a);
+             ar.WriteObject(nullptr);
+             ar.WriteBool(false);
+         }},
+        {"list count beyond the file",
+         [&](archive::Archive& ar) {
+             WriteHeader(ar, 3);
+             ar.WriteCount(0x7fffffff);
+         }},
+        {"site name beyond the file",
+         [&](archive::Archive& ar) {
+             ar.WriteInt32(4);
+             ar.WriteInt32(6);
+             ar.WriteString("7.0.2");
+             ar.WriteInt32(1);
+             ar.WriteUInt8(0xff);
+             ar.WriteUInt16(0xffff);
+             ar.WriteUInt32(0x7ffffff0);
+         }},
+        {"document of another site",
+         [&](archive::Archive& ar) {
+             ar.WriteInt32(4);
+             ar.WriteInt32(6);
+             ar.WriteString("7.0.2");
+             ar.WriteInt32(0);
+             ar.WriteString("OtherShop");
+             for (int i = 0; i < 4; ++i) ar.WriteString("");
+             ar.WriteCount(0);
+             ar.WriteObject(nullptr);
+             ar.WriteBool(true);
+         }},
+    };
+    int n = 0;
+    for (const HostileCase& c : cases) {
+        const std::string log = "ui" + std::to_string(++n) + ".log";  // a fresh answer sequence per case
+        test::ScriptAnswers("", dir.Path(log));
+        archive::Archive ar;
+        c.write(ar);
+        const std::string bytes = ar.Buffer();
+        dir.Write("shop.ksu", bytes);
+        CKorSiteUpgraderDoc doc(&job);
+        EXPECT_FALSE(doc.OnOpenDocument(docPath)) << c.name;
+        EXPECT_TRUE(doc.m_items.empty()) << c.name;
+        EXPECT_EQ(doc.m_pCurrent, nullptr) << c.name;
+        EXPECT_NE(dir.Read(log).find(kMsgLoadFailure), std::string::npos) << c.name;
+        EXPECT_EQ(dir.Read("shop.ksu"), bytes) << c.name;
+        EXPECT_FALSE(dir.Exists("shop_1.ksu")) << c.name;
+    }
+}
+
+TEST_F(DocTest, TruncatedDocumentsNeverLoad) {
+    MakeJob();
+    Answers("no");
+    {
+        CKorSiteUpgraderDoc doc(&job);
+        EXPECT_FALSE(doc.OnNewDocument());
+        ASSERT_TRUE(doc.FinishedWithoutUser()) << UiLog();
+    }
+    const std::string whole = dir.Read("shop.ksu");
+    ASSERT_GT(whole.size(), 100u);
+    for (size_t n = 0; n < whole.size(); n += (n < 300 ? 1 : 13)) {
+        dir.Write("shop.ksu", whole.substr(0, n));
+        CKorSiteUpgraderDoc doc(&job);
+        EXPECT_FALSE(doc.OnOpenDocument(docPath)) << "prefix " << n;
+        EXPECT_TRUE(doc.m_items.empty()) << "prefix " << n;
+    }
+    dir.Write("shop.ksu", whole);
+    CKorSiteUpgraderDoc doc(&job);
+    EXPECT_TRUE(doc.OnOpenDocument(docPath));
+}
+
+TEST_F(DocTest, CancelledSaveLeavesTheOldDocumentAndNoTemporaryFile) {
+    MakeJob();
+    Answers("yes");
+    CKorSiteUpgraderDoc doc(&job);
+    ASSERT_TRUE(doc.OnNewDocument());
+    dir.Write("shop.ksu", "OLD");
+    ASSERT_EQ(::chmod(docPath.c_str(), 0640), 0);
+    const auto files = [&] {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(path::Parent(docPath).c_str())) {
+            while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+            ::closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = files();
+
+    setenv("KOR_UI_PROGRESS_CANCEL", "2", 1);  // the saving window reports Cancel at its second poll
+    Answers("yes");                             // "Are you sure you wish to cancel? ..."
+    EXPECT_FALSE(doc.OnSaveDocument(docPath));
+    EXPECT_EQ(dir.Read("shop.ksu"), "OLD");
+    EXPECT_EQ(files(), before);
+    EXPECT_NE(UiLog().find(kMsgAskCancelSaveLoad), std::string::npos);
+    EXPECT_NE(UiLog().find(kMsgSaveFailure), std::string::npos);
+
+    unsetenv("KOR_UI_PROGRESS_CANCEL");
+    Answers("");
+    EXPECT_TRUE(doc.OnSaveDocument(docPath));
+    struct stat st {};
+    ASSERT_EQ(::stat(docPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(files(), before);
+}
+
+TEST(DocRename, AsideNamesAndRenamesNeverReplace) {
+    EXPECT_EQ(AsideName("/a/b/shop.ksu", 1), "/a/b/shop_1.ksu");
+    EXPECT_EQ(AsideName("/a/b/shop.x.ksu", 12), "/a/b/shop.x_12.ksu");
+    EXPECT_EQ(AsideName("/a/b.d/shop", 2), "/a/b.d/shop_2");
+    test::Scratch dir;
+    const std::string from = dir.Write("doc.ksu", "doc"), to = dir.Write("doc_1.ksu", "other");
+    errno = 0;
+    EXPECT_FALSE(RenameNoReplace(from, to));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(dir.Read("doc.ksu"), "doc");
+    EXPECT_EQ(dir.Read("doc_1.ksu"), "other");
+    EXPECT_TRUE(RenameNoReplace(from, dir.Path("doc_2.ksu")));
+    EXPECT_FALSE(dir.Exists("doc.ksu"));
+    EXPECT_EQ(dir.Read("doc_2.ksu"), "doc");
+}
+
+}  // namespace
+}  // namespace kor::upgrader
