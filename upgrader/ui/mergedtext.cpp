@@ -6,7 +6,7 @@
 
 #include "upgrader/engine/difftool.h"
 
-namespace kor::upgrader::ui {
+namespace kor::upgrader::views {
 
 namespace {
 
@@ -347,4 +347,4 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
     return r;
 }
 
-}  // namespace kor::upgrader::ui
+}  // namespace kor::upgrader::views

@@ -11,7 +11,7 @@
 #include "upgrader/engine/templateupgrade.h"
 #include "upgrader/ui/textcodec.h"
 
-namespace kor::upgrader::ui {
+namespace kor::upgrader::views {
 
 // A range of control positions [first, last) whose colour must be rewritten.
 struct PosRange {
@@ -77,4 +77,4 @@ private:
     bool m_bProposedValid = false;
 };
 
-}  // namespace kor::upgrader::ui
+}  // namespace kor::upgrader::views

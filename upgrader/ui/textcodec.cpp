@@ -1,7 +1,7 @@
 // The byte <-> character mapping of the review controls.
 #include "upgrader/ui/textcodec.h"
 
-namespace kor::upgrader::ui {
+namespace kor::upgrader::views {
 
 bool TextCodec::IsValidUtf8(std::string_view s) {
     size_t i = 0;
@@ -79,4 +79,4 @@ QString NormalizeControlBreaks(QString text) {
     return text;
 }
 
-}  // namespace kor::upgrader::ui
+}  // namespace kor::upgrader::views

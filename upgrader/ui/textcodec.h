@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kor::upgrader::ui {
+namespace kor::upgrader::views {
 
 class TextCodec {
 public:
@@ -34,4 +34,4 @@ private:
 // paragraph and U+2028 line separators) into one LF.
 QString NormalizeControlBreaks(QString text);
 
-}  // namespace kor::upgrader::ui
+}  // namespace kor::upgrader::views

@@ -4,7 +4,7 @@
 #include "uitestutil.h"
 #include "upgrader/ui/mergedtext.h"
 
-namespace kor::upgrader::ui {
+namespace kor::upgrader::views {
 namespace {
 
 using test::Describe;
@@ -167,4 +167,4 @@ TEST(MergedTextTest, DeletedChunksShownStruckOrLeavingTheirLineBreak) {
 }
 
 }  // namespace
-}  // namespace kor::upgrader::ui
+}  // namespace kor::upgrader::views

@@ -7,7 +7,7 @@
 
 #include "platform/paths.h"
 
-namespace kor::upgrader::ui::test {
+namespace kor::upgrader::views::test {
 
 void EnsureApp() {
     static std::unique_ptr<fs::TempDir> home;
@@ -60,4 +60,4 @@ std::string Describe(const ChunkList& list) {
     return out;
 }
 
-}  // namespace kor::upgrader::ui::test
+}  // namespace kor::upgrader::views::test

@@ -8,7 +8,7 @@
 #include "platform/fileio.h"
 #include "upgrader/engine/templateupgrade.h"
 
-namespace kor::upgrader::ui::test {
+namespace kor::upgrader::views::test {
 
 // The QApplication of the test program (offscreen), made on first use; also points
 // the registry at a hive file of this test program.
@@ -35,4 +35,4 @@ std::unique_ptr<CTemplateUpgrade> MakeItem(const Scratch& s, const std::string& 
 // "state:text" per chunk of a list, for readable failures.
 std::string Describe(const ChunkList& list);
 
-}  // namespace kor::upgrader::ui::test
+}  // namespace kor::upgrader::views::test

@@ -1,0 +1,109 @@
+// Printing the review text: title block, pages, footers.
+#include "upgrader/ui/printricheditctrl.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFileDialog>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace kor::upgrader::views {
+
+CPrintRichEditCtrl::CPrintRichEditCtrl(QWidget* parent) : QTextEdit(parent) {
+    setLineWrapMode(QTextEdit::NoWrap);
+    setAcceptRichText(false);
+}
+
+std::unique_ptr<QTextDocument> CPrintRichEditCtrl::PrintableDocument() const {
+    std::unique_ptr<QTextDocument> copy(document()->clone());
+    copy->setUndoRedoEnabled(false);
+    copy->setDefaultFont(font());
+    // Colours given by the display layer live in the layouts, which a copy lacks:
+    // write them into the copy's text.
+    QTextBlock src = document()->begin();
+    QTextBlock dst = copy->begin();
+    QTextCursor cur(copy.get());
+    for (; src.isValid() && dst.isValid(); src = src.next(), dst = dst.next()) {
+        if (!src.layout())
+            continue;
+        for (const QTextLayout::FormatRange& r : src.layout()->formats()) {
+            cur.setPosition(dst.position() + r.start);
+            cur.setPosition(dst.position() + r.start + r.length, QTextCursor::KeepAnchor);
+            cur.mergeCharFormat(r.format);
+        }
+    }
+    return copy;
+}
+
+int PrintPagedDocument(QPrinter& printer, QTextDocument& doc, int leftTw, int topTw, int rightTw, int bottomTw) {
+    QPainter p;
+    if (!p.begin(&printer))
+        return 0;
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const double dx = printer.logicalDpiX() / 1440.0, dy = printer.logicalDpiY() / 1440.0;
+    const QRectF body(leftTw * dx, topTw * dy, paper.width() - (leftTw + rightTw) * dx,
+                      paper.height() - (topTw + bottomTw) * dy);
+    doc.documentLayout()->setPaintDevice(&printer);
+    doc.setDocumentMargin(0);
+    doc.setPageSize(body.size());
+    const int pages = std::max(1, doc.pageCount());
+    const QRectF footer(0, paper.height() - bottomTw * dy, paper.width(), bottomTw * dy);
+    for (int n = 0; n < pages; ++n) {
+        if (n > 0 && !printer.newPage())
+            break;
+        p.save();
+        p.translate(body.left(), body.top() - n * body.height());
+        const QRectF clip(0, n * body.height(), body.width(), body.height());
+        p.setClipRect(clip);
+        doc.drawContents(&p, clip);
+        p.restore();
+        p.save();
+        p.setFont(doc.defaultFont());
+        p.drawText(footer, Qt::AlignCenter | Qt::TextSingleLine, QString::asprintf("- Page %d -", n + 1));
+        p.restore();
+    }
+    p.end();
+    return pages;
+}
+
+int CPrintRichEditCtrl::PrintTo(QPrinter& printer, const QString& title, const QColor& titleColor) {
+    m_bPrinting = true;
+    std::unique_ptr<QTextDocument> doc = PrintableDocument();
+    // The title block: the title, a line break and an empty line.
+    QTextCursor cur(doc.get());
+    cur.movePosition(QTextCursor::Start);
+    QTextCharFormat fmt;
+    fmt.setFontWeight(QFont::Bold);
+    fmt.setFontUnderline(true);
+    fmt.setForeground(titleColor);
+    cur.insertText(title, fmt);
+    cur.insertBlock();
+    cur.insertBlock();
+    printer.setFullPage(true);
+    const int pages = PrintPagedDocument(printer, *doc, m_nLeftMargin, m_nTopMargin, m_nRightMargin, m_nBottomMargin);
+    m_bPrinting = false;
+    return pages;
+}
+
+int CPrintRichEditCtrl::PrintToPdf(const QString& path, const QString& title, const QColor& titleColor) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QSizeF(m_nPaperWidth / 1440.0, m_nPaperHeight / 1440.0), QPageSize::Inch));
+    return PrintTo(printer, title, titleColor);
+}
+
+bool CPrintRichEditCtrl::PrintOnCurrentPrinter(const QString& title, const QColor& titleColor) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) {
+        QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+        return PrintTo(printer, title, titleColor) > 0;
+    }
+    const QString path = QFileDialog::getSaveFileName(this, tr("Print to File"), QString(), tr("PDF files (*.pdf)"));
+    return !path.isEmpty() && PrintToPdf(path, title, titleColor) > 0;
+}
+
+}  // namespace kor::upgrader::views

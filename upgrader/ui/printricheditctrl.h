@@ -1,0 +1,48 @@
+// The text control under both review views: shows text and prints it on pages
+// with a bold underlined title on top and "- Page %d -" at the bottom of each page.
+#pragma once
+
+#include <QColor>
+#include <QTextEdit>
+#include <memory>
+
+class QPrinter;
+class QTextDocument;
+
+namespace kor::upgrader::views {
+
+class CPrintRichEditCtrl : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit CPrintRichEditCtrl(QWidget* parent = nullptr);
+
+    // Margins and paper (used when no printer says otherwise), in twips.
+    int m_nLeftMargin = 1000, m_nTopMargin = 1000, m_nRightMargin = 1000, m_nBottomMargin = 1000;
+    int m_nPaperWidth = 12240, m_nPaperHeight = 15840;
+
+    // Prints the whole text with `title` (in `titleColor`) on top of page 1 and the
+    // page footers. Returns the number of pages printed, or 0 when the printer
+    // could not be started. The control's own text is never changed.
+    int PrintTo(QPrinter& printer, const QString& title, const QColor& titleColor);
+    // The same into a PDF file on Letter paper (for users without a printer).
+    int PrintToPdf(const QString& path, const QString& title, const QColor& titleColor);
+    // Prints on the current printer; without one, into a PDF file the user names.
+    // False when nothing was printed (no file chosen, printer failure).
+    bool PrintOnCurrentPrinter(const QString& title, const QColor& titleColor);
+
+    // True while a print job is building its pages.
+    bool IsPrinting() const { return m_bPrinting; }
+
+protected:
+    // A copy of the text for printing, with the colours the control shows.
+    virtual std::unique_ptr<QTextDocument> PrintableDocument() const;
+
+private:
+    bool m_bPrinting = false;
+};
+
+// Prints `doc` (changed: paginated for the printer) with the page footers; the
+// helper both review controls and the site status print share. 0 on failure.
+int PrintPagedDocument(QPrinter& printer, QTextDocument& doc, int leftTw, int topTw, int rightTw, int bottomTw);
+
+}  // namespace kor::upgrader::views

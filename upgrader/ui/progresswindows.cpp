@@ -1,0 +1,149 @@
+// The engine's progress windows in Qt.
+#include "upgrader/ui/progresswindows.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "upgrader/engine/upgradeprogress.h"
+
+namespace kor::upgrader::views {
+
+namespace {
+
+QWidget* MainWindow() {
+    QWidget* w = QApplication::activeWindow();
+    if (w)
+        return w->window();
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->isVisible() && t->inherits("QMainWindow"))
+            return t;
+    return nullptr;
+}
+
+void Pump() { QApplication::processEvents(QEventLoop::AllEvents, 20); }
+
+}  // namespace
+
+CSmallProgressWnd::CSmallProgressWnd(std::string_view title, bool bCanCancel, QWidget* owner)
+    : QDialog(owner, Qt::Dialog), m_owner(owner) {
+    setObjectName(QStringLiteral("154"));
+    setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+    auto* lay = new QVBoxLayout(this);
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_bar->setTextVisible(false);
+    m_percent = new QLabel(QStringLiteral(" 0 %"), this);
+    m_percent->setAlignment(Qt::AlignCenter);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setVisible(bCanCancel);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_bCancelled = true; });
+    lay->addWidget(m_bar);
+    lay->addWidget(m_percent);
+    lay->addWidget(m_cancel, 0, Qt::AlignCenter);
+    if (m_owner) {
+        m_bOwnerWasEnabled = m_owner->isEnabled();
+        m_owner->setEnabled(false);
+        setEnabled(true);
+    }
+    show();
+    Pump();
+}
+
+CSmallProgressWnd::~CSmallProgressWnd() {
+    if (m_owner && m_bOwnerWasEnabled)
+        m_owner->setEnabled(true);
+}
+
+void CSmallProgressWnd::SetText(std::string_view text) {
+    m_percent->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void CSmallProgressWnd::SetPercent(int percent) {
+    const QString text = QString::asprintf("%d%c", percent, '%');
+    if (text == m_percent->text())
+        return;
+    m_percent->setText(text);
+    m_bar->setValue(std::clamp(percent, 0, 100));
+    Pump();
+}
+
+bool CSmallProgressWnd::IsCancelled() {
+    Pump();
+    const bool b = m_bCancelled;
+    m_bCancelled = false;
+    return b;
+}
+
+QString CSmallProgressWnd::PercentText() const { return m_percent->text(); }
+
+CPrepareProgressWnd::CPrepareProgressWnd(QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("102"));
+    setWindowTitle(QString::fromLatin1(kTitlePreparing));
+    const QColor text(98, 125, 185), back(199, 179, 182);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, back);
+    pal.setColor(QPalette::WindowText, text);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    // 355 x 222 dialog units at the usual 8 point dialog font.
+    resize(532, 361);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(40, 24, 24, 24);
+    auto* title = new QLabel(QStringLiteral("Upgrading your site"), this);
+    title->setFont(QFont(QStringLiteral("Arial"), 18));
+    m_stage = new QLabel(this);
+    m_stage->setFont(QFont(QStringLiteral("Arial"), 14));
+    m_stage->setWordWrap(true);
+    m_stage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_bar->setTextVisible(false);
+    m_percent = new QLabel(QStringLiteral("00%"), this);
+    m_percent->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    lay->addWidget(title);
+    lay->addWidget(m_stage, 1);
+    lay->addWidget(m_bar);
+    lay->addWidget(m_percent, 0, Qt::AlignRight);
+    if (owner)
+        move(owner->geometry().center() - rect().center());
+    show();
+    Pump();
+}
+
+void CPrepareProgressWnd::SetText(std::string_view text) {
+    m_stage->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    Pump();
+}
+
+void CPrepareProgressWnd::SetPercent(int percent) {
+    const QString text = QString::asprintf("%d%c", percent, '%');
+    if (text == m_percent->text())
+        return;
+    m_percent->setText(text);
+    m_bar->setValue(std::clamp(percent, 0, 100));
+    Pump();
+}
+
+bool CPrepareProgressWnd::IsCancelled() {
+    Pump();
+    return false;
+}
+
+QString CPrepareProgressWnd::StageText() const { return m_stage->text(); }
+QString CPrepareProgressWnd::PercentText() const { return m_percent->text(); }
+
+std::unique_ptr<kor::ui::ProgressWindow> CUpgraderQtPort::OpenProgress(std::string_view title, bool canCancel) {
+    if (title == kTitlePreparing)
+        return std::make_unique<CPrepareProgressWnd>(MainWindow());
+    return std::make_unique<CSmallProgressWnd>(title, canCancel, MainWindow());
+}
+
+void InstallUpgraderPort() { kor::ui::Install(std::make_unique<CUpgraderQtPort>()); }
+
+}  // namespace kor::upgrader::views
