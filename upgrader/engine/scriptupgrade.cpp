@@ -1,7 +1,6 @@
 // Script items and the script changes log.
 #include "upgrader/engine/scriptupgrade.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -87,12 +86,10 @@ void CScriptUpgrade::Serialize(archive::Archive& ar) {
 }
 
 bool CScriptUpgrade::CopyNewScript() {
-    // A read-only site script must still be replaced (and stay writable afterwards).
-    const std::string& target = m_pUpgradedFile->m_strPath;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0)
-        (void)::chmod(target.c_str(), (st.st_mode | S_IWUSR) & 07777);
-    return CopyOver(m_pNewFile->m_strPath, target);
+    // The copy replaces the script by renaming a new file over it, which needs the
+    // folder to be writable, not the script: a read-only script is replaced and keeps
+    // its mode, as every file the program writes does.
+    return CopyOver(m_pNewFile->m_strPath, m_pUpgradedFile->m_strPath);
 }
 
 bool CScriptUpgrade::Init(long nID, const std::string& strUser, const std::string& strOriginal,

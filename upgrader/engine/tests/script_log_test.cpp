@@ -1,5 +1,6 @@
 // Script items and the script changes log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "enginetestutil.h"
 #include "upgrade_test_home.h"
@@ -48,6 +49,19 @@ TEST_F(ScriptTest, UnchangedScriptIsReplacedWithoutLog) {
     EXPECT_EQ(statuses.writes, (std::vector<std::pair<long, long>>{{7, 2}}));
     EXPECT_EQ(ScriptLogPath(), "");
     EXPECT_FALSE(dir.Exists(LogName()));
+}
+
+TEST_F(ScriptTest, ReadOnlyScriptIsReplacedAndKeepsItsMode) {
+    const std::string site = dir.Write("site_ro.pl", "print 1;\n");
+    ASSERT_EQ(::chmod(site.c_str(), 0444), 0);
+    CScriptUpgrade item;
+    ASSERT_TRUE(item.Init(7, dir.Write("user_ro.pl", "print 1;\n"), dir.Write("old_ro.pl", "print 1;\n"), site,
+                          dir.Write("new_ro.pl", "print 2;\n")))
+        << item.LastError();
+    EXPECT_EQ(dir.Read("site_ro.pl"), "print 2;\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(site.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
 TEST_F(ScriptTest, MissingOriginalGivesStatus3) {
