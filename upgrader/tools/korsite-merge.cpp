@@ -131,11 +131,11 @@ int main(int argc, char** argv) {
     item.m_nDiffOptions = a.options;
     const bool ok = item.Init(-1, a.user, a.original, upgraded, a.fresh);
     const std::string lastLine = item.m_log.empty() ? std::string() : item.m_log.back();
+    std::cerr << "status " << item.m_nStatus << ": " << lastLine << "\n";
     if (!ok) {
-        std::cerr << "korsite-merge: failed: " << item.LastError() << "\n";
+        std::cerr << "korsite-merge: the file cannot be upgraded: " << item.LastError() << "\n";
         return kExitFailed;
     }
-    std::cerr << "status " << item.m_nStatus << ": " << lastLine << "\n";
 
     std::string text;
     if (a.states)

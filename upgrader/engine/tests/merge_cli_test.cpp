@@ -1,0 +1,59 @@
+// korsite-merge as a program: exit statuses, settled files, the chunk listing.
+#include <gtest/gtest.h>
+
+#include "enginetestutil.h"
+#include "platform/process.h"
+
+namespace kor::upgrader {
+namespace {
+
+struct MergeRun {
+    int exitCode;
+    std::string output;  // standard output and error together
+};
+
+MergeRun Merge(const std::vector<std::string>& args) {
+    const char* bin = std::getenv("KOR_BIN_DIR");
+    Result<proc::Outcome> r = proc::Run(path::Join(bin ? bin : ".", "korsite-merge"), args);
+    if (!r)
+        return {-100, r.error().message};
+    return {r->exitCode, r->output};
+}
+
+TEST(KorsiteMerge, ExitStatusesAndOutputs) {
+    if (!std::getenv("KOR_BIN_DIR"))
+        GTEST_SKIP() << "KOR_BIN_DIR not set";
+    test::Scratch s;
+    const std::string o = s.Write("o.txt", "a\nb\nc\n");
+    const std::string u = s.Write("u.txt", "a\nZ\nc\n");
+    const std::string n = s.Write("n.txt", "a\nb\nc\nd\n");
+    const std::string conflicting = s.Write("n2.txt", "a\nX\nc\n");
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string output;  // expected in the combined output
+    } rows[] = {
+        {"clean merge", {o, u, n}, 0, "a\nZ\nc\nd\n"},
+        {"conflict", {o, u, conflicting}, 1, "Conflicts were detected"},
+        {"original missing: new theme copied", {s.Path("none.txt"), u, n}, 0,
+         "status 3: The new file has been copied to the site directory."},
+        {"user missing: new theme copied", {o, s.Path("none.txt"), n}, 0, "File missing in original site"},
+        {"new theme missing", {o, u, s.Path("none.txt")}, 2, "cannot be upgraded"},
+        {"states", {"--states", o, u, n}, 0, "0\ta\n2\tZ\n0\tc\n4\td\n"},
+        {"options ignore case", {"--options", "1", o, s.Write("u2.txt", "A\nb\nC\n"), n}, 0, "No user modifications"},
+        {"usage", {o, u}, 2, "usage:"},
+    };
+    for (const Row& r : rows) {
+        const MergeRun run = Merge(r.args);
+        EXPECT_EQ(run.exitCode, r.exitCode) << r.name << "\n" << run.output;
+        EXPECT_NE(run.output.find(r.output), std::string::npos) << r.name << "\n" << run.output;
+    }
+    // -o writes the file and nothing to standard output.
+    const MergeRun written = Merge({o, u, n, "-o", s.Path("out.txt")});
+    EXPECT_EQ(written.exitCode, 0);
+    EXPECT_EQ(s.Read("out.txt"), "a\nZ\nc\nd\n");
+}
+
+}  // namespace
+}  // namespace kor::upgrader
