@@ -127,15 +127,21 @@ void CMergedEditCtrl::OnContentsChange() {
         m_highlighter->Recolour(range.first, range.last);
 }
 
-int CMergedEditCtrl::FirstVisibleLine() const { return cursorForPosition(QPoint(0, 0)).blockNumber(); }
+int FirstVisibleLineOf(const QTextEdit* edit) {
+    // Half a line below the top: the first line that shows, whatever the margins.
+    return edit->cursorForPosition(QPoint(0, edit->fontMetrics().height() / 2)).blockNumber();
+}
 
-void CMergedEditCtrl::ScrollToLine(int nLine) {
-    const QTextBlock b = document()->findBlockByNumber(std::max(0, nLine));
+void ScrollToLineOf(QTextEdit* edit, int nLine) {
+    const QTextBlock b = edit->document()->findBlockByNumber(std::max(0, nLine));
     if (!b.isValid())
         return;
-    const int y = static_cast<int>(document()->documentLayout()->blockBoundingRect(b).top());
-    verticalScrollBar()->setValue(y);
+    edit->verticalScrollBar()->setValue(static_cast<int>(edit->document()->documentLayout()->blockBoundingRect(b).top()));
 }
+
+int CMergedEditCtrl::FirstVisibleLine() const { return FirstVisibleLineOf(this); }
+
+void CMergedEditCtrl::ScrollToLine(int nLine) { ScrollToLineOf(this, nLine); }
 
 void CMergedEditCtrl::contextMenuEvent(QContextMenuEvent* e) {
     if (m_onContextMenu)
@@ -169,9 +175,7 @@ void CReviewViewBase::LayoutChildren() {
     m_caption->setGeometry(0, h - kCaptionHeight, w, kCaptionHeight);
 }
 
-int CReviewViewBase::FirstVisibleLine() const {
-    return TextControl()->cursorForPosition(QPoint(0, 0)).blockNumber();
-}
+int CReviewViewBase::FirstVisibleLine() const { return FirstVisibleLineOf(TextControl()); }
 
 void CReviewViewBase::ConnectScroll(int nRelay) {
     connect(TextControl()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, nRelay](int v) {
@@ -243,10 +247,7 @@ void CSimpleTemplateView::OnUpdate(int nHint, CTemplateUpgrade* pItem) {
     m_bApplyingRelay = true;
     m_edit->setPlainText(NormalizeControlBreaks(TextCodec::For(bytes).Decode(bytes)));
     if (pItem->m_strName == m_strLastName) {
-        const QTextBlock b = m_edit->document()->findBlockByNumber(first);
-        if (b.isValid())
-            m_edit->verticalScrollBar()->setValue(
-                static_cast<int>(m_edit->document()->documentLayout()->blockBoundingRect(b).top()));
+        ScrollToLineOf(m_edit, first);
     } else {
         m_edit->verticalScrollBar()->setValue(0);
     }

@@ -22,6 +22,9 @@ namespace kor::upgrader::views {
 // The colour and strikeout of a chunk state, from the document's colour table.
 QTextCharFormat FormatOfState(const CKorSiteUpgraderDoc& doc, int nState, const QColor& fallback);
 QColor ToQColor(const Rgb& c);
+// The first line a text control shows, and scrolling so that a line is first.
+int FirstVisibleLineOf(const QTextEdit* edit);
+void ScrollToLineOf(QTextEdit* edit, int nLine);
 
 // The print title "%s - %s: %s - %s": now, the job's site, the file, the view.
 QString PrintTitle(const CKorSiteUpgraderDoc& doc, const std::string& strFile, const QString& strView);

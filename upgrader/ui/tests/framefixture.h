@@ -1,0 +1,39 @@
+// A document with merged items and the main window over it, for the window tests.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "uitestutil.h"
+#include "upgrader/engine/korsiteupgraderdoc.h"
+#include "upgrader/engine/upgradejob.h"
+#include "upgrader/ui/mainframe.h"
+
+namespace kor::upgrader::views::test {
+
+using kor::upgrader::views::test::Scratch;
+
+// Lines "line 0" .. "line n-1", each ended by LF.
+std::string Lines(int n, const std::string& prefix = "line ");
+
+class FrameFixture {
+public:
+    // Items: "notes.txt" (plain, 80 lines: the user changed line 3, the theme added
+    // a line at the end), "page.html" (markup), "copied.txt" (settled, status 1),
+    // "readonly.txt" (replaced without comparison: awaiting approval, read-only).
+    FrameFixture();
+    ~FrameFixture();
+
+    // Makes the main window (again) over the same document and shows it.
+    void OpenFrame();
+    void CloseFrame();
+
+    CTemplateUpgrade* Item(const std::string& name) const;
+
+    Scratch s;
+    CUpgradeJob job;
+    std::unique_ptr<CKorSiteUpgraderDoc> doc;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+}  // namespace kor::upgrader::views::test
