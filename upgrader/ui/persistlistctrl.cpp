@@ -22,6 +22,8 @@ CPersistListCtrl::CPersistListCtrl(QWidget* parent) : QTreeWidget(parent) {
     setAllColumnsShowFocus(true);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
+    header()->setSectionsClickable(true);
+    header()->setMinimumSectionSize(0);
     // A last column dragged narrower than 12 pixels is widened again.
     connect(header(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
         if (col == columnCount() - 1 && size < kMinLastColumn)

@@ -39,6 +39,32 @@ std::unique_ptr<QTextDocument> CPrintRichEditCtrl::PrintableDocument() const {
     return copy;
 }
 
+namespace {
+
+// Draws the lines whose middle lies on page n, each exactly once: a line that the
+// layout pushed to the next page still belongs to a block that starts above it.
+void DrawPageLines(QPainter& p, QTextDocument& doc, int n, double pageHeight) {
+    const double top = n * pageHeight, bottom = top + pageHeight;
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QRectF br = layout->blockBoundingRect(b);
+        if (br.bottom() < top || br.top() > bottom)
+            continue;
+        QTextLayout* tl = b.layout();
+        for (int i = 0; i < tl->lineCount(); ++i) {
+            const QTextLine line = tl->lineAt(i);
+            // A block's layout carries its own position in the document.
+            const QRectF lr = line.rect().translated(tl->position());
+            const double mid = lr.center().y();
+            if (mid < top || mid >= bottom)
+                continue;
+            tl->draw(&p, QPointF(0, 0), {}, QRectF(-1e6, lr.top() + 0.5, 2e6, lr.height() - 1));
+        }
+    }
+}
+
+}  // namespace
+
 int PrintPagedDocument(QPrinter& printer, QTextDocument& doc, int leftTw, int topTw, int rightTw, int bottomTw) {
     QPainter p;
     if (!p.begin(&printer))
@@ -57,9 +83,8 @@ int PrintPagedDocument(QPrinter& printer, QTextDocument& doc, int leftTw, int to
             break;
         p.save();
         p.translate(body.left(), body.top() - n * body.height());
-        const QRectF clip(0, n * body.height(), body.width(), body.height());
-        p.setClipRect(clip);
-        doc.drawContents(&p, clip);
+        p.setClipRect(QRectF(0, n * body.height(), body.width(), body.height()));
+        DrawPageLines(p, doc, n, body.height());
         p.restore();
         p.save();
         p.setFont(doc.defaultFont());

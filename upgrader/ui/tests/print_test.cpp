@@ -1,1 +1,86 @@
+// Printing into PDF files, read back with pdftotext.
 #include <gtest/gtest.h>
+
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "framefixture.h"
+#include "upgrader/ui/siteview.h"
+#include "upgrader/ui/templatefrmwnd.h"
+#include "upgrader/ui/templateviews.h"
+
+namespace kor::upgrader::views {
+namespace {
+
+using test::FrameFixture;
+
+// The text of each page of a PDF file.
+QStringList PdfPages(const QString& path) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", path, "-"});
+    if (!p.waitForFinished(30000))
+        return {};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QChar('\f'));
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+TEST(PrintTest, AThreePageMergedFileGivesThreePagesWithFootersAndTheTitle) {
+    FrameFixture f;
+    CTemplateView* view = f.frame->TemplatePane()->MergedView();
+    CMergedEditCtrl* edit = view->MergedControl();
+    // Lines per page at the review font on Letter paper with 1000-twip margins.
+    const QString pdf = QString::fromStdString(f.s.Path("probe.pdf"));
+    const int probePages = edit->PrintToPdf(pdf, "T", Qt::black);
+    ASSERT_GE(probePages, 1);
+    const QStringList probe = PdfPages(pdf);
+    ASSERT_EQ(probe.size(), probePages);
+    // Grow the text until it takes three pages.
+    QString text;
+    int lines = 0;
+    int pages = 0;
+    const QString out = QString::fromStdString(f.s.Path("merged.pdf"));
+    for (int step = 0; step < 400 && pages < 3; ++step) {
+        for (int i = 0; i < 10; ++i)
+            text += QString("printed line %1\n").arg(lines++);
+        edit->setPlainText(text);
+        pages = edit->PrintToPdf(out, PrintTitle(*f.doc, "notes.txt", "Merged File"), Qt::black);
+    }
+    ASSERT_EQ(pages, 3);
+    const QStringList got = PdfPages(out);
+    ASSERT_EQ(got.size(), 3);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_TRUE(got[n].contains(QString("- Page %1 -").arg(n + 1))) << n;
+    EXPECT_TRUE(got[0].contains("demo: notes.txt - Merged File"));
+    EXPECT_TRUE(got[0].contains("printed line 0"));
+    EXPECT_TRUE(got[2].contains(QString("printed line %1").arg(lines - 1)));
+    // Every line printed exactly once.
+    const QString all = got.join("\n");
+    for (int i = 0; i < lines; ++i)
+        EXPECT_EQ(all.count(QRegularExpression(QString("printed line %1\\b").arg(i))), 1) << i;
+    // The control's text never held the title.
+    EXPECT_FALSE(edit->toPlainText().contains("Merged File"));
+    EXPECT_FALSE(edit->IsPrinting());
+}
+
+TEST(PrintTest, SiteStatusPrintsTitleFilesAndFooters) {
+    FrameFixture f;
+    CSiteView* site = f.frame->SiteView();
+    site->m_bPrintDesc = site->m_bPrintStatus = site->m_bPrintInfo = false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString out = QString::fromStdString(f.s.Path("status.pdf"));
+    printer.setOutputFileName(out);
+    ASSERT_EQ(site->PrintStatus(printer), 1);
+    const QStringList got = PdfPages(out);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(got[0].contains("demo - Site Upgrade Status"));
+    EXPECT_TRUE(got[0].contains("notes.txt"));
+    EXPECT_TRUE(got[0].contains("- Page 1 -"));
+    EXPECT_FALSE(got[0].contains("No. Lines"));
+}
+
+}  // namespace
+}  // namespace kor::upgrader::views
