@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds into build/, and runs the main job on its
-# embedded defaults: a fresh stand-in host home and a short look at it.
+# embedded defaults: a fresh stand-in host home and the demo site upgrade in it.
 #   scripts/run-demo.sh            (home: $STORLANE_HOME, else a new temporary folder)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,13 +14,10 @@ HOST="$BUILD/bin/storlane-host"
 HOME_DIR="${STORLANE_HOME:-$(mktemp -d "${TMPDIR:-/tmp}/storlane-home-XXXXXX")}"
 export STORLANE_HOME="$HOME_DIR"
 
-echo "== storlane-host init"
-"$HOST" init
-echo
-echo "== installed host version (registry hive)"
-"$HOST" reg get 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Korvane Storlane v7' DisplayVersion
+echo "== storlane-host demo upgrade (builds a demo site, writes its job and runs KorSiteUpgrader)"
+"$HOST" demo upgrade
 echo
 echo "== tables of data source KorvaneStorlane7 (through unixODBC)"
 "$HOST" sql "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"
 echo
-echo "The home stays in $HOME_DIR; try: STORLANE_HOME=$HOME_DIR $HOST sql \"SELECT * FROM [UpgradeJobs]\""
+echo "The home stays in $HOME_DIR; try: STORLANE_HOME=$HOME_DIR $HOST upgrade-file list --job 1"

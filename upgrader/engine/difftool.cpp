@@ -1,6 +1,7 @@
 // The comparison runner: temporary inputs in a private folder, the tool started
 // with an argument vector through the process seam, and the output parser.
 #include "upgrader/engine/difftool.h"
+#include "upgrader/engine/upgraderapp.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -35,7 +36,7 @@ std::string BuildDiffOptions(int nOptions) {
 }
 
 std::string DefaultDiffTool() {
-    const std::string beside = path::Join(proc::SelfDir(), "diff");
+    const std::string beside = DiffToolPath();
     if (proc::IsExecutable(beside))
         return beside;
     return "/usr/bin/diff";
