@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -20,7 +21,8 @@
 
 #include "platform/qt/qtuiport.h"
 #include "platform/uiport.h"
-#include "upgrader/app/mainwindow.h"
+#include "upgrader/ui/mainframe.h"
+#include "upgrader/ui/progresswindows.h"
 #include "upgrader/engine/korsiteupgraderdoc.h"
 #include "upgrader/engine/upgraderapp.h"
 
@@ -50,7 +52,8 @@ int main(int argc, char** argv) {
     if (windowAllowed) {
         qapp = std::make_unique<QApplication>(argc, argv);
         QApplication::setApplicationName(QStringLiteral("KorSiteUpgrader"));
-        if (!offscreen) kor::ui::InstallQtPort();
+        // Message boxes of Qt; the engine's progress windows are the upgrader's own.
+        if (!offscreen) kor::upgrader::views::InstallUpgraderPort();
     }
 
     CKorSiteUpgraderApp& app = TheApp();
@@ -73,10 +76,25 @@ int main(int argc, char** argv) {
         } else if (!qapp) {
             doc.OnCloseDocument();
         } else {
-            CMainFrame frame(doc);
-            frame.show();
-            frame.raise();
-            if (offscreen) QTimer::singleShot(0, &frame, [&frame] { frame.close(); });
+            // The review window (upgrader/ui). KOR_UPGRADER_SCREENSHOTS=DIR saves
+            // pictures of it into DIR and closes it.
+            std::unique_ptr<kor::upgrader::views::CMainFrame> frame = kor::upgrader::views::CreateMainFrame(doc);
+            frame->RestoreLayoutAndShow();
+            frame->raise();
+            const char* shots = std::getenv("KOR_UPGRADER_SCREENSHOTS");
+            if (shots != nullptr && *shots != '\0') {
+                const std::string dir = shots;
+                QTimer::singleShot(0, frame.get(), [&frame, dir] {
+                    auto files = kor::upgrader::views::SaveScreenshots(*frame, dir);
+                    if (!files)
+                        std::fprintf(stderr, "KorSiteUpgrader: screenshots: %s\n", files.error().message.c_str());
+                    else
+                        for (const std::string& f : *files) std::printf("%s\n", f.c_str());
+                    frame->close();
+                });
+            } else if (offscreen) {
+                QTimer::singleShot(0, frame.get(), [&frame] { frame->close(); });
+            }
             rc = qapp->exec();
         }
     }

@@ -77,6 +77,9 @@ CMainFrame::CMainFrame(CKorSiteUpgraderDoc& doc, QWidget* parent) : QMainWindow(
     m_templatePane = new CTemplateFrmWnd(doc, this, m_splitter);
     m_splitter->addWidget(m_siteView);
     m_splitter->addWidget(m_templatePane);
+    // As in a static splitter, the last row takes whatever the first leaves.
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
     setCentralWidget(m_splitter);
     m_siteView->OnInitialUpdate();
 
@@ -302,9 +305,6 @@ void CMainFrame::Unregister(CCmdTarget* pTarget) {
 // ------------------------------------------------------------------ layout
 
 void CMainFrame::RestoreLayoutAndShow() {
-    const int site = std::max(kMinPaneHeight, static_cast<int>(ReadSetting("SiteViewHeight", 100)));
-    const int tmpl = std::max(kMinPaneHeight, static_cast<int>(ReadSetting("TmplViewHeight", 100)));
-    m_splitter->setSizes({site, tmpl});
     const QRect normal(QPoint(static_cast<int32_t>(ReadSetting("WndLeft", 10)), static_cast<int32_t>(ReadSetting("WndTop", 10))),
                        QPoint(static_cast<int32_t>(ReadSetting("WndRight", 530)) - 1,
                               static_cast<int32_t>(ReadSetting("WndBottom", 400)) - 1));
@@ -318,6 +318,11 @@ void CMainFrame::RestoreLayoutAndShow() {
     else if (maximised)
         setWindowState(Qt::WindowMaximized);
     show();
+    // Heights apply to the shown window, so the splitter does not fold a pane
+    // while it is still without a size.
+    const int site = std::max(kMinPaneHeight, static_cast<int>(ReadSetting("SiteViewHeight", 100)));
+    const int tmpl = std::max(kMinPaneHeight, static_cast<int>(ReadSetting("TmplViewHeight", 100)));
+    m_splitter->setSizes({site, tmpl});
     ShowSplash();
     m_doc.OnShowCurrent();
 }

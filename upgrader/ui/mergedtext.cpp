@@ -339,6 +339,8 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
     // shown) cannot be right for text that is there: it is the user's.
     for (size_t i = 0; i < chunks.size(); ++i) {
         CTemplateChunk& c = *chunks[i];
+        if (c.m_nState == oldState[i])
+            continue;
         if (static_cast<int>(ShownText(c).size()) + (c.m_bEndOfLine ? 1 : 0) != m_len[i])
             c.m_nState = kStateNewUser;
         if (c.m_nState != oldState[i] && m_len[i] > 0)

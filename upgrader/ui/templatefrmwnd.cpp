@@ -26,6 +26,8 @@ struct ToolButton {
 
 CTemplateFrmWnd::CTemplateFrmWnd(CKorSiteUpgraderDoc& doc, CCommandRouter* pRouter, QWidget* parent)
     : QMainWindow(parent, Qt::Widget), m_doc(doc), m_pRouter(pRouter) {
+    // A main window always starts as a window of its own; here it is a pane.
+    setWindowFlags(Qt::Widget);
     setObjectName(QStringLiteral("CTemplateFrmWnd"));
     m_toolBar = addToolBar(QStringLiteral("Templates"));
     m_toolBar->setObjectName(QStringLiteral("142"));
@@ -91,6 +93,8 @@ CTemplateFrmWnd::CTemplateFrmWnd(CKorSiteUpgraderDoc& doc, CCommandRouter* pRout
     m_merged = new CTemplateView(doc, pRouter, m_splitter);
     m_splitter->addWidget(m_simple);
     m_splitter->addWidget(m_merged);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
     setCentralWidget(m_splitter);
     m_active = m_merged;  // the merged view is active at start
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
@@ -18,6 +19,7 @@
 #include "upgrader/ui/settings.h"
 #include "upgrader/ui/siteview.h"
 #include "upgrader/ui/templatefrmwnd.h"
+#include "upgrader/ui/templateviews.h"
 
 namespace kor::upgrader::views {
 namespace {
@@ -112,6 +114,21 @@ TEST(ListControlTest, LongCellsAreCutWithDotsAndShownWholeAsToolTip) {
     QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
     QApplication::sendEvent(list.viewport(), &help);
     EXPECT_EQ(QToolTip::text(), longName);
+}
+
+TEST(MainFrameTest, ScreenshotsAreSavedForEachVersionAndToggle) {
+    ClearSettings();
+    FrameFixture f;
+    const std::string dir = f.s.Path("shots");
+    auto files = SaveScreenshots(*f.frame, dir);
+    ASSERT_TRUE(files) << files.error().message;
+    EXPECT_EQ(files->size(), 7u);
+    for (const std::string& file : *files)
+        EXPECT_FALSE(QImage(QString::fromStdString(file)).isNull()) << file;
+    EXPECT_FALSE(f.frame->SiteView()->ShowAll());  // toggles are put back
+    EXPECT_GT(f.frame->TemplatePane()->height(), 100);
+    EXPECT_GT(f.frame->SiteView()->height(), 50);
+    EXPECT_GT(f.frame->TemplatePane()->MergedView()->width(), 100);
 }
 
 TEST(DiffOptionsTest, WithoutACurrentItemOnlyCancelWorks) {
