@@ -99,10 +99,9 @@ CMergedEditCtrl::CMergedEditCtrl(CKorSiteUpgraderDoc* pDoc, QWidget* parent)
 
 void CMergedEditCtrl::Fill(CTemplateUpgrade* pItem, bool bShowDeleted) {
     const int first = FirstVisibleLine();
-    const bool same = pItem == m_model.Item();
     m_bFilling = true;
-    if (!same)
-        m_model.SetItem(pItem);
+    // Again each time: a new comparison replaces the item's files.
+    m_model.SetItem(pItem);
     // One document change for the whole text; the highlighter then colours each
     // line once.
     setPlainText(m_model.Fill(bShowDeleted));
@@ -437,7 +436,6 @@ void CTemplateView::SetReviewFont(const QFont& font) {
     // The colours live apart from the text, so a new font keeps them.
     m_edit->setFont(font);
     m_edit->document()->setDefaultFont(font);
-    m_bFontSet = true;
 }
 
 void CTemplateView::ShowMenu(QContextMenuEvent* e) {

@@ -105,7 +105,6 @@ protected:
     void ApplyScroll(int nPosition);
 
     CKorSiteUpgraderDoc& m_doc;
-    QPointer<QObject> m_routerAlive;
     CCommandRouter* m_pRouter;
     QLineEdit* m_caption;
     bool m_bApplyingRelay = false;
@@ -162,7 +161,6 @@ private:
     QTimer* m_timer;
     CTemplateUpgrade* m_pItem = nullptr;
     int m_nShowFlags = 1;
-    bool m_bFontSet = false;
 };
 
 }  // namespace kor::upgrader::views

@@ -1,6 +1,7 @@
 // Printing into PDF files, read back with pdftotext.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -60,6 +61,20 @@ TEST(PrintTest, AThreePageMergedFileGivesThreePagesWithFootersAndTheTitle) {
     const QString all = got.join("\n");
     for (int i = 0; i < lines; ++i)
         EXPECT_EQ(all.count(QRegularExpression(QString("printed line %1\\b").arg(i))), 1) << i;
+    // The chunk colours are printed: the merged file holds the user's text in red.
+    QProcess ppm;
+    const QString png = QString::fromStdString(f.s.Path("page1"));
+    ppm.start("pdftoppm", {"-png", "-r", "40", "-f", "1", "-l", "1", "-singlefile", out, png});
+    ASSERT_TRUE(ppm.waitForFinished(30000));
+    const QImage img(png + ".png");
+    ASSERT_FALSE(img.isNull());
+    bool red = false;
+    for (int y = 0; y < img.height() && !red; ++y)
+        for (int x = 0; x < img.width() && !red; ++x) {
+            const QColor c = img.pixelColor(x, y);
+            red = c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    EXPECT_TRUE(red);
     // The control's text never held the title.
     EXPECT_FALSE(edit->toPlainText().contains("Merged File"));
     EXPECT_FALSE(edit->IsPrinting());
