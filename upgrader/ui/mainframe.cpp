@@ -311,6 +311,8 @@ void CMainFrame::RestoreLayoutAndShow() {
     const bool minimised = ReadSetting("WndMinimised", 0) != 0;
     const bool maximised = ReadSetting("WndMaximised", 1) != 0;
     setGeometry(normal);
+    if (const std::string bars = ReadBarState(SettingsKey()); !bars.empty())
+        restoreState(QByteArray::fromBase64(QByteArray::fromStdString(bars)));
     m_templatePane->RestoreLayout(normal.width());
     m_bWasMaximised = maximised;
     if (minimised)
@@ -346,6 +348,7 @@ void CMainFrame::SaveLayout() {
     WriteSetting("WndBottom", static_cast<uint32_t>(r.bottom() + 1));
     WriteSetting("WndMinimised", minimised ? 1 : 0);
     WriteSetting("WndMaximised", maximised ? 1 : 0);
+    WriteBarState(SettingsKey(), saveState().toBase64().toStdString());
     const QList<int> sizes = m_splitter->sizes();
     if (sizes.size() == 2) {
         WriteSetting("SiteViewHeight", static_cast<uint32_t>(sizes[0]));

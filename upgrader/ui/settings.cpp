@@ -24,4 +24,12 @@ void WriteSetting(const std::string& strName, uint32_t nValue) {
     (void)reg::Hive().SetDword(reg::Root::CurrentUser, SettingsKey(), strName, nValue);
 }
 
+std::string ReadBarState(const std::string& strKey) {
+    return reg::Hive().GetStringOr(reg::Root::CurrentUser, strKey, "BarState", std::string());
+}
+
+void WriteBarState(const std::string& strKey, const std::string& strState) {
+    (void)reg::Hive().SetString(reg::Root::CurrentUser, strKey, "BarState", strState);
+}
+
 }  // namespace kor::upgrader::views

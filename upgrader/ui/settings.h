@@ -17,4 +17,9 @@ uint32_t ReadSetting(const std::string& strName, uint32_t nDefault);
 // A failed write is ignored.
 void WriteSetting(const std::string& strName, uint32_t nValue);
 
+// The tool bars' places and visibility of a window, as base64 text in the value
+// "BarState" of `strKey` (a key path like SettingsKey()); empty when none.
+std::string ReadBarState(const std::string& strKey);
+void WriteBarState(const std::string& strKey, const std::string& strState);
+
 }  // namespace kor::upgrader::views

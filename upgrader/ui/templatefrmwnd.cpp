@@ -191,6 +191,9 @@ void CTemplateFrmWnd::RestoreLayout(int nMainWidth) {
     const int w0 = std::max(75, static_cast<int>(ReadSetting("SimpleViewWidth", static_cast<uint32_t>(def))));
     const int w1 = std::max(75, static_cast<int>(ReadSetting("UpdateViewWidth", static_cast<uint32_t>(def))));
     m_splitter->setSizes({w0, w1});
+    const std::string bars = ReadBarState(SettingsKey() + "\\Templates");
+    if (!bars.empty())
+        restoreState(QByteArray::fromBase64(QByteArray::fromStdString(bars)));
 }
 
 void CTemplateFrmWnd::SaveLayout() {
@@ -199,6 +202,7 @@ void CTemplateFrmWnd::SaveLayout() {
         WriteSetting("SimpleViewWidth", static_cast<uint32_t>(sizes[0]));
         WriteSetting("UpdateViewWidth", static_cast<uint32_t>(sizes[1]));
     }
+    WriteBarState(SettingsKey() + "\\Templates", saveState().toBase64().toStdString());
 }
 
 }  // namespace kor::upgrader::views

@@ -48,6 +48,8 @@ TEST(MainFrameTest, FirstStartUsesTheDefaultsAndClosingStoresTheLayout) {
     EXPECT_NE(dw("SimpleViewWidth"), 12345u);
     EXPECT_NE(dw("UpdateViewWidth"), 12345u);
     EXPECT_EQ(dw("SimpleViewShows"), 0u);
+    EXPECT_FALSE(ReadBarState(SettingsKey()).empty());
+    EXPECT_FALSE(ReadBarState(SettingsKey() + "\\Templates").empty());
 }
 
 TEST(MainFrameTest, SortOrderAndColumnWidthsComeBackAfterARestart) {
