@@ -52,6 +52,31 @@ TEST(MainFrameTest, FirstStartUsesTheDefaultsAndClosingStoresTheLayout) {
     EXPECT_FALSE(ReadBarState(SettingsKey() + "\\Templates").empty());
 }
 
+TEST(MainFrameTest, PlacementStatesAreStoredAsTheyWere) {
+    struct Case {
+        const char* name;
+        Qt::WindowStates states;
+        uint32_t minimised, maximised;
+    };
+    const Case cases[] = {
+        {"normal", Qt::WindowNoState, 0, 0},
+        {"maximised", Qt::WindowMaximized, 0, 1},
+        {"minimised from maximised", Qt::WindowMaximized, 1, 1},
+    };
+    for (const Case& c : cases) {
+        ClearSettings();
+        FrameFixture f;
+        f.frame->setWindowState(c.states);
+        if (c.minimised)
+            f.frame->setWindowState(c.states | Qt::WindowMinimized);
+        QApplication::processEvents();
+        f.CloseFrame();
+        EXPECT_EQ(ReadSetting("WndMinimised", 9), c.minimised) << c.name;
+        EXPECT_EQ(ReadSetting("WndMaximised", 9), c.maximised) << c.name;
+        f.OpenFrame();  // the fixture shows it normal again; the stored states were read
+    }
+}
+
 TEST(MainFrameTest, SortOrderAndColumnWidthsComeBackAfterARestart) {
     ClearSettings();
     FrameFixture f;
