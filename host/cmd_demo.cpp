@@ -159,9 +159,11 @@ void PrintOutcome(const HostEnv& env, int64_t job, const std::string& document, 
 }
 
 int DemoUsage() {
-    std::fputs("usage: storlane-host demo upgrade [--answers LIST | --interactive]\n"
+    std::fputs("usage: storlane-host demo upgrade [--answers LIST | --interactive | --screenshot DIR]\n"
                "  --answers LIST   answers to the upgrader's message boxes (default: no)\n"
-               "  --interactive    let the upgrader show its own boxes and window\n",
+               "  --interactive    let the upgrader show its own boxes and window\n"
+               "  --screenshot DIR review the merges and save pictures of the main window in DIR\n"
+               "                   (offscreen when there is no display)\n",
                stderr);
     return 2;
 }
@@ -202,10 +204,27 @@ int CmdDemo(HostEnv& env, const Args& args) {
     if (args.empty() || args[0] != "upgrade") return DemoUsage();
     std::string answers = "no";
     bool interactive = false;
+    std::string screenshots;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--answers" && i + 1 < args.size()) answers = args[++i];
         else if (args[i] == "--interactive") interactive = true;
+        else if (args[i] == "--screenshot" && i + 1 < args.size()) screenshots = args[++i];
         else return DemoUsage();
+    }
+    if (!screenshots.empty()) {
+        // The window must open, so nothing may answer for the user; without a display
+        // it is drawn offscreen, where the question takes its default (Yes: review).
+        if (Status made = fs::MakeDirs(screenshots); !made) {
+            std::fprintf(stderr, "storlane-host: cannot create %s: %s\n", screenshots.c_str(),
+                         made.error().message.c_str());
+            return 2;
+        }
+        interactive = true;
+        ::unsetenv("KOR_UI_ANSWERS");
+        ::setenv("KOR_UPGRADER_SCREENSHOTS", screenshots.c_str(), 1);
+        ::setenv("KOR_UPGRADER_MIN_STAGE_SECONDS", "0", 0);
+        if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     }
     if (int rc = CmdInit(env, {}); rc != 0) return rc;
     std::string document;
