@@ -26,26 +26,6 @@ std::string_view LineBreakAt(std::string_view buf, size_t i) {
     return {};
 }
 
-// The comparison form of a chunk's text: one line, whatever it holds.
-void AppendEscaped(std::string& out, std::string_view text) {
-    if (text.find_first_of("\\\r\n") == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            out += "\\n";
-        } else {
-            out += c;
-        }
-    }
-}
-
 void ReadChunkList(archive::Archive& ar, ChunkList& list) {
     list.clear();
     const size_t n = ar.ReadCount(2);
@@ -64,6 +44,25 @@ void WriteChunkList(archive::Archive& ar, const ChunkList& list) {
 }
 
 }  // namespace
+
+void AppendComparisonText(std::string& out, std::string_view text) {
+    if (text.find_first_of("\\\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+}
 
 const archive::ClassInfo CTemplateFile::kClass{"CTemplateFile", 4, &CreateFile};
 
@@ -230,7 +229,7 @@ bool CTemplateFile::GetText(std::string& out, int flags, const ChunkList* list) 
         if (fileBytes)
             out += c->m_strText;
         else
-            AppendEscaped(out, c->m_strText);
+            AppendComparisonText(out, c->m_strText);
         lineBreak(*c);
     }
     return true;

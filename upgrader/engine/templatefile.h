@@ -29,6 +29,11 @@ inline constexpr int kTextForSite = kTextDropDeleted | kTextCrLf | kTextFileByte
 
 enum FileFormat { kFormatMarkup = 1, kFormatPlain = 2 };
 
+// Appends the comparison form of a chunk's text: one line whatever it holds, with
+// CR, LF and CR LF written as "\n" and a backslash doubled, so that the comparison
+// tool sees one line per chunk and never the line ends.
+void AppendComparisonText(std::string& out, std::string_view text);
+
 class CTemplateFile : public archive::Object {
 public:
     static const archive::ClassInfo kClass;  // "CTemplateFile", schema 4

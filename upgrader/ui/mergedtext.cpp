@@ -10,26 +10,9 @@ namespace kor::upgrader::views {
 
 namespace {
 
-// The comparison form of a chunk: one line; CR, LF and CR LF become "\n" and a
-// backslash is doubled, as the engine compares chunks.
-void AppendEscaped(std::string& out, std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            out += "\\n";
-        } else {
-            out += c;
-        }
-    }
-}
-
 std::string Escaped(std::string_view text) {
     std::string out;
-    AppendEscaped(out, text);
+    AppendComparisonText(out, text);
     return out;
 }
 
@@ -145,7 +128,7 @@ std::string CMergedText::ComparisonText(const ChunkList& list, std::vector<int>&
             if (!c.m_bEndOfLine)
                 continue;  // shows nothing at all
         } else {
-            AppendEscaped(out, c.m_strText);
+            AppendComparisonText(out, c.m_strText);
         }
         out += '\n';
         map.push_back(static_cast<int>(i));
