@@ -68,21 +68,7 @@ void CScriptUpgrade::Serialize(archive::Archive& ar) {
     }
     if (ar.GetObjectSchema() != 1)
         throw archive::ArchiveError(archive::ArchiveError::Cause::BadSchema, "CScriptUpgrade: bad schema");
-    m_bNoMerge = ar.ReadInt32();
-    m_strName = ar.ReadString();
-    m_nID = ar.ReadInt32();
-    m_strDescription = ar.ReadString();
-    m_nStatus = ar.ReadInt32();
-    m_pOldFile = ar.ReadObject<CTemplateFile>();
-    m_pUserFile = ar.ReadObject<CTemplateFile>();
-    m_pNewFile = ar.ReadObject<CTemplateFile>();
-    m_pUpgradedFile = ar.ReadObject<CTemplateFile>();
-    m_nDiffOptions = ar.ReadInt32();
-    m_log.clear();
-    const size_t n = ar.ReadCount(1);
-    for (size_t k = 0; k < n; ++k)
-        m_log.push_back(ar.ReadString());
-    ar.Progress();
+    ReadFields(ar, 3);
 }
 
 bool CScriptUpgrade::CopyNewScript() {

@@ -548,6 +548,10 @@ void CTemplateUpgrade::Serialize(archive::Archive& ar) {
     const uint16_t schema = ar.GetObjectSchema();
     if (schema < 1 || schema > 3)
         throw archive::ArchiveError(archive::ArchiveError::Cause::BadSchema, "CTemplateUpgrade: bad schema");
+    ReadFields(ar, schema);
+}
+
+void CTemplateUpgrade::ReadFields(archive::Archive& ar, uint16_t schema) {
     if (schema == 1)
         Reset();
     m_bNoMerge = schema == 3 ? ar.ReadInt32() : 0;

@@ -121,6 +121,10 @@ public:
     long m_nID = -1;
 
 protected:
+    // Reads the fields in the layout of CTemplateUpgrade's `schema` (1 to 3); the
+    // script item stores the layout of schema 3.
+    void ReadFields(archive::Archive& ar, uint16_t schema);
+
     bool Fail(std::string why);
     static void MarkIdentical(const DiffList& list, CTemplateFile& left, CTemplateFile& right);
     bool CopyOver(const std::string& from, const std::string& to);
