@@ -114,7 +114,9 @@ protected:
 
     com::ComPtr<com::IDispatch> Initialised(const std::string& progId, int32_t id) {
         auto d = Create(progId);
-        if (d) EXPECT_EQ(Call(d, "Initialise", {"FALSE", std::to_string(id)}), "0");
+        if (d) {
+            EXPECT_EQ(Call(d, "Initialise", {"FALSE", std::to_string(id)}), "0");
+        }
         return d;
     }
 
