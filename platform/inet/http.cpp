@@ -1,8 +1,11 @@
 // HTTP(S) connections and requests over libcurl.
 #include <curl/curl.h>
 
+#include <openssl/x509_vfy.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 
@@ -34,11 +37,25 @@ int CodeFromCurl(CURLcode rc) {
     case CURLE_OUT_OF_MEMORY:
     case CURLE_WRITE_ERROR: return kErrorNotEnoughMemory;
     case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE: return kErrorSecureChannel;
     default: return kErrorInternalError;
+    }
+}
+
+// The server's certificate was refused; OpenSSL's verdict tells which way. libcurl
+// checks the host name itself before it takes OpenSSL's verdict, and a failed name
+// check leaves the verdict at its placeholder "unspecified".
+int CodeFromCertificate(long verifyResult) {
+    switch (verifyResult) {
+    case X509_V_OK:
+    case X509_V_ERR_UNSPECIFIED:
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH: return kErrorCertNameInvalid;
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+    case X509_V_ERR_CERT_HAS_EXPIRED: return kErrorCertDateInvalid;
+    default: return kErrorInvalidCa;
     }
 }
 
@@ -151,11 +168,21 @@ Status HttpRequest::Send(std::string_view headers, std::string_view body) {
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    // HTTP/1.1 as the original library speaks it: HTTP/2 (offered over TLS) has no
+    // reason phrases and sends lower-case header names.
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     const bool follow = (m_flags & kFlagNoAutoRedirect) == 0;
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    // Certificates are always checked (libcurl's default, kept explicit). KOR_CA_FILE
+    // adds trusted certificates (a private CA); the system's certificate folder stays
+    // trusted as well.
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    const char* caFile = std::getenv("KOR_CA_FILE");
+    if (caFile && *caFile) curl_easy_setopt(h, CURLOPT_CAINFO, caFile);
 
     // The proxy: "" is really direct (libcurl would otherwise take one from the
     // environment); a named proxy serves every host.
@@ -164,7 +191,8 @@ Status HttpRequest::Send(std::string_view headers, std::string_view body) {
     curl_easy_setopt(h, CURLOPT_PROXY, proxyUrl.c_str());
     curl_easy_setopt(h, CURLOPT_NOPROXY, c.type == AccessType::Preconfig ? c.bypass.c_str() : "");
     if (!proxyUrl.empty()) {
-        curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        // The tunnel's answer is kept: when the proxy refuses it (407) it is the final
+        // answer; when it succeeds, the origin's status line starts a new block.
         if (!c.proxyUser.empty() || !c.proxyPassword.empty()) {
             // Proxy-Authorization goes to the proxy only, never to the origin server.
             curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, c.proxyUser.c_str());
@@ -199,12 +227,19 @@ Status HttpRequest::Send(std::string_view headers, std::string_view body) {
     CURLcode rc = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    // A proxy that refuses a tunnel (https) answers the CONNECT, not the request.
+    long connectStatus = 0;
+    curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    if (status == 0 && connectStatus == 407) status = connectStatus;
+    long verifyResult = X509_V_OK;
+    if (rc == CURLE_PEER_FAILED_VERIFICATION) curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
     curl_slist_free_all(list);
     curl_easy_cleanup(h);
 
     if (t.outOfMemory) return MakeError(kErrorNotEnoughMemory);
     if (rc != CURLE_OK) {
         // A proxy that refuses a tunnel still answered: let the caller see its status.
+        if (rc == CURLE_PEER_FAILED_VERIFICATION) return MakeError(CodeFromCertificate(verifyResult));
         if (!(rc == CURLE_RECV_ERROR && status == 407)) return MakeError(CodeFromCurl(rc));
     }
     ++m_sends;

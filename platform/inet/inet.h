@@ -34,6 +34,9 @@ inline constexpr int kErrorIncorrectPassword = 12014;
 inline constexpr int kErrorLoginFailure = 12015;
 inline constexpr int kErrorIncorrectHandleState = 12019;
 inline constexpr int kErrorCannotConnect = 12029;
+inline constexpr int kErrorCertDateInvalid = 12037;  // expired or not yet valid
+inline constexpr int kErrorCertNameInvalid = 12038;  // names another host
+inline constexpr int kErrorInvalidCa = 12045;        // issuer not trusted (self-signed, unknown CA)
 inline constexpr int kErrorConnectionAborted = 12030;
 inline constexpr int kErrorConnectionReset = 12031;
 inline constexpr int kErrorForceRetry = 12032;
@@ -252,7 +255,10 @@ public:
 
     // Sends the request (extra header lines separated by CR LF, optional body) and
     // receives the whole response. Any HTTP status counts as sent; only a failed
-    // exchange is an error (12007, 12029, 12002, 12031, 12152, 12157, 8, ...).
+    // exchange is an error (12007, 12029, 12002, 12031, 12152, 12157, 8, ...; a
+    // server certificate that fails the check: 12045, 12038, 12037).
+    // Server certificates are always checked, against the system's trust store and,
+    // when the environment variable KOR_CA_FILE names a PEM file, its certificates too.
     // May be called again (after a 407) to repeat the request.
     Status Send(std::string_view headers = {}, std::string_view body = {});
 

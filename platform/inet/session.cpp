@@ -22,6 +22,9 @@ std::string ErrorText(int code) {
     case kErrorLoginFailure: return "The login request was denied";
     case kErrorIncorrectHandleState: return "The operation is not valid in the handle's current state";
     case kErrorCannotConnect: return "A connection with the server could not be established";
+    case kErrorCertDateInvalid: return "The date in the certificate is invalid or has expired";
+    case kErrorCertNameInvalid: return "The certificate's CN name does not match the passed value";
+    case kErrorInvalidCa: return "The certificate authority is invalid or incorrect";
     case kErrorConnectionAborted: return "The connection with the server was terminated abnormally";
     case kErrorConnectionReset: return "The connection with the server was reset";
     case kErrorForceRetry: return "The request must be sent again";

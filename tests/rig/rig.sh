@@ -4,7 +4,11 @@
 # a user name and password. Everything runs on 127.0.0.1 on free ports, in a temp
 # folder, unprivileged (as "nobody" when started by root).
 #
-#   rig.sh start [--env FILE] [--only ftp,http,proxy] [--watch PID]
+# "https" adds a TLS listener to the HTTP server (same tree, same scripts) with a
+# self-signed certificate for 127.0.0.1 only (so "localhost" is a name it does not
+# match) made at start; its file is KOR_RIG_HTTPS_CERT (what a client must trust).
+#
+#   rig.sh start [--env FILE] [--only ftp,http,https,proxy] [--watch PID]
 #   rig.sh stop  [--env FILE]
 #
 # start prints the ports and credentials as NAME=VALUE lines and writes the same to
@@ -77,7 +81,7 @@ start_rig() {
   if [ "$(id -u)" -eq 0 ]; then
     runas=(/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups --)
   fi
-  read -r ftp_port http_port proxy_port <<<"$(free_ports 3)"
+  read -r ftp_port http_port proxy_port https_port <<<"$(free_ports 4)"
   ftp_user=webuser; ftp_password="$(secret)"
   nosite_user=nositeuser; nosite_password="$(secret)"
   proxy_login_server=webhost.invalid
@@ -97,9 +101,27 @@ start_rig() {
       "$ftp_user@$proxy_login_server" "$ftp_password" "$www" "elradfmwMT" >"$dir/ftp.accounts"
     chmod 600 "$dir/ftp.accounts"
   fi
-  if wants http; then
+  if wants https; then
+    # Self-signed, so the certificate is its own CA.
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+      -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1" \
+      -addext "basicConstraints=critical,CA:TRUE" \
+      -keyout "$dir/https.key" -out "$dir/https.crt" >/dev/null 2>&1
+    chmod 600 "$dir/https.key"
+  fi
+  if wants http || wants https; then
+    modules='"mod_cgi"'
+    tls=""
+    if wants https; then
+      modules='"mod_cgi", "mod_openssl"'
+      tls="\$SERVER[\"socket\"] == \"127.0.0.1:$https_port\" {
+  ssl.engine = \"enable\"
+  ssl.pemfile = \"$dir/https.crt\"
+  ssl.privkey = \"$dir/https.key\"
+}"
+    fi
     cat >"$dir/lighttpd.conf" <<CONF
-server.modules = ("mod_cgi")
+server.modules = ($modules)
 server.bind = "127.0.0.1"
 server.port = $http_port
 server.document-root = "$www"
@@ -108,6 +130,7 @@ server.upload-dirs = ("$dir/tmp")
 index-file.names = ("index.html")
 mimetype.assign = (".html" => "text/html", ".txt" => "text/plain", "" => "application/octet-stream")
 \$HTTP["url"] =~ "^/cgi-bin/" { cgi.assign = ("" => "") }
+$tls
 CONF
   fi
   if wants proxy; then
@@ -148,10 +171,17 @@ CONF
       echo "KOR_RIG_FTP_PROXY_LOGIN_SERVER=$proxy_login_server"
     } >>"$envfile.tmp"
   fi
-  if wants http; then
+  if wants http || wants https; then
     "${runas[@]}" /usr/sbin/lighttpd -D -f "$dir/lighttpd.conf" >"$dir/lighttpd.log" 2>&1 </dev/null &
     pids="$pids $!"; wait_port "$http_port" "$!" "the HTTP server"
     echo "KOR_RIG_HTTP_PORT=$http_port" >>"$envfile.tmp"
+    if wants https; then
+      wait_port "$https_port" "$!" "the HTTPS listener"
+      {
+        echo "KOR_RIG_HTTPS_PORT=$https_port"
+        echo "KOR_RIG_HTTPS_CERT=$dir/https.crt"
+      } >>"$envfile.tmp"
+    fi
   fi
   if wants proxy; then
     "${runas[@]}" /usr/sbin/squid -N -f "$dir/squid.conf" >"$dir/squid.log" 2>&1 </dev/null &
@@ -176,5 +206,5 @@ CONF
 case "$cmd" in
   start) start_rig ;;
   stop) stop_rig ;;
-  *) echo "usage: rig.sh start|stop [--env FILE] [--only ftp,http,proxy] [--watch PID]" >&2; exit 2 ;;
+  *) echo "usage: rig.sh start|stop [--env FILE] [--only ftp,http,https,proxy] [--watch PID]" >&2; exit 2 ;;
 esac

@@ -162,5 +162,84 @@ TEST_F(ProxyTest, CredentialsGoToTheProxyOnly) {
     EXPECT_EQ(r->sendCount(), 3);
 }
 
+// HTTPS: the rig's certificate is self-signed for 127.0.0.1; the layer trusts it only
+// when KOR_CA_FILE names it.
+struct HttpsServers { static constexpr const char* kServers = "https,proxy"; };
+class HttpsTest : public testrig::RigTest<HttpsServers> {
+protected:
+    static void SetUpTestSuite() {
+        testrig::RigTest<HttpsServers>::SetUpTestSuite();
+        if (rigStarted()) WriteScript(rig().www() + "/cgi-bin/echo.pl", kEchoScript);
+    }
+    void SetUp() override {
+        testrig::RigTest<HttpsServers>::SetUp();
+        setenv("KOR_CA_FILE", rig().Get("HTTPS_CERT").c_str(), 1);
+    }
+    void TearDown() override { unsetenv("KOR_CA_FILE"); }
+    std::unique_ptr<HttpRequest> Open(const std::string& server, const std::string& verb, const std::string& object) {
+        m_session = Session::Open("Storlane", AccessType::Direct);
+        m_connection = m_session->ConnectHttp(server, rig().Port("HTTPS"));
+        return m_connection->OpenRequest(verb, object, kFlagReload | kFlagSecure);
+    }
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<HttpConnection> m_connection;
+};
+
+TEST_F(HttpsTest, GetAndPostWhenTheCertificateIsTrusted) {
+    auto get = Open("127.0.0.1", "GET", "/cgi-bin/echo.pl?x=1");
+    Status s = get->Send();
+    ASSERT_TRUE(s) << s.error().code << " " << s.error().message;
+    EXPECT_EQ(get->StatusCode().value_or(0), 200);
+    EXPECT_EQ(get->StatusText().value_or(""), "OK");  // HTTP/1.1 even where HTTP/2 is offered
+    EXPECT_EQ(get->Header("X-Rig").value_or(""), "echo");
+    std::string body = ReadAll(*get, 1024);
+    EXPECT_NE(body.find("method=GET\nquery=x=1\n"), std::string::npos) << body;
+
+    auto post = Open("127.0.0.1", "POST", "/cgi-bin/echo.pl");
+    ASSERT_TRUE(post->Send({}, "over TLS"));
+    EXPECT_EQ(post->StatusCode().value_or(0), 200);
+    EXPECT_NE(ReadAll(*post, 1024).find("method=POST\nquery=\nbody=over TLS\n"), std::string::npos);
+}
+
+TEST_F(HttpsTest, RefusedCertificatesCarryTheirCodes) {
+    struct Case { const char* name; const char* server; bool trusted; int code; };
+    const Case cases[] = {
+        {"untrusted issuer", "127.0.0.1", false, kErrorInvalidCa},
+        {"another host's name", "localhost", true, kErrorCertNameInvalid},
+    };
+    for (const Case& c : cases) {
+        if (!c.trusted) unsetenv("KOR_CA_FILE");
+        auto r = Open(c.server, "GET", "/index.html");
+        Status s = r->Send();
+        ASSERT_FALSE(s) << c.name;
+        EXPECT_EQ(s.error().code, c.code) << c.name << ": " << s.error().message;
+        EXPECT_EQ(s.error().message, ErrorText(c.code)) << c.name;
+        EXPECT_EQ(r->StatusCode().error().code, kErrorIncorrectHandleState) << c.name;
+        setenv("KOR_CA_FILE", rig().Get("HTTPS_CERT").c_str(), 1);
+    }
+}
+
+TEST_F(HttpsTest, ThroughTheProxyOnlyTheFinalHeadersShow) {
+    auto s = Session::Open("Storlane", AccessType::Proxy, "127.0.0.1:" + std::to_string(rig().Port("PROXY")));
+    auto c = s->ConnectHttp("127.0.0.1", rig().Port("HTTPS"));
+    auto r = c->OpenRequest("GET", "/cgi-bin/echo.pl", kFlagReload | kFlagSecure);
+    Status refused = r->Send();
+    ASSERT_TRUE(refused) << "a refused tunnel is an answer: " << refused.error().code;
+    EXPECT_EQ(r->StatusCode().value_or(0), 407);
+    EXPECT_EQ(r->StatusText().value_or(""), "Proxy Authentication Required");
+    EXPECT_NE(r->Header("Proxy-Authenticate").value_or(""), "");
+
+    c->SetProxyCredentials(rig().Get("PROXY_USER"), rig().Get("PROXY_PASSWORD"));
+    Status sent = r->Send();
+    ASSERT_TRUE(sent) << sent.error().code << " " << sent.error().message;
+    EXPECT_EQ(r->StatusCode().value_or(0), 200);
+    std::string raw = r->RawHeaders().value_or("");
+    EXPECT_EQ(raw.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << raw;
+    EXPECT_EQ(raw.find("HTTP/", 1), std::string::npos) << "one header block only: " << raw;
+    EXPECT_NE(raw.find("X-Rig: echo\r\n"), std::string::npos) << raw;
+    std::string body = ReadAll(*r, 1024);
+    EXPECT_NE(body.find("proxyauth=\n"), std::string::npos) << "the proxy login stays at the proxy: " << body;
+}
+
 }  // namespace
 }  // namespace kor::inet

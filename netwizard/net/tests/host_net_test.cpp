@@ -1,0 +1,108 @@
+// The host's net commands as a user runs them: the built storlane-host against the
+// rig's FTP server (whose account writes into the web tree) and web server.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/process.h"
+#include "tests/rig/rigfixture.h"
+
+namespace kor::netwizard {
+namespace {
+
+struct WebServers { static constexpr const char* kServers = "ftp,http"; };
+class HostNetTest : public testrig::RigTest<WebServers> {
+protected:
+    void SetUp() override {
+        testrig::RigTest<WebServers>::SetUp();
+        const char* bin = std::getenv("KOR_BIN_DIR");
+        ASSERT_NE(bin, nullptr) << "KOR_BIN_DIR is not set";
+        m_host = std::string(bin) + "/storlane-host";
+        ASSERT_TRUE(proc::IsExecutable(m_host)) << m_host << " is not built";
+        char dir[] = "/tmp/kor-hostnet-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        m_dir = dir;
+        Write("password", rig().Get("FTP_PASSWORD") + "\n");
+        Write("wrong-password", "Wr0ngSecret-4711\n");
+        // The host's messages go to its output (the headless ui), where a user sees them.
+        ::unsetenv("KOR_UI_ANSWERS");
+        ::unsetenv("KOR_UI_LOG");
+    }
+    void TearDown() override {
+        for (const char* f : {"password", "wrong-password", "hello.pl", "registry.reg"}) ::unlink((m_dir + "/" + f).c_str());
+        ::rmdir(m_dir.c_str());
+    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(m_dir + "/" + name) << text; }
+
+    proc::Outcome Host(std::vector<std::string> args) {
+        args.insert(args.begin(), "net");
+        proc::Options options;
+        // A private hive and no proxy from the environment.
+        options.setEnv = {{"KOR_REGISTRY", m_dir + "/registry.reg"}, {"http_proxy", ""}, {"HTTP_PROXY", ""},
+                          {"https_proxy", ""}, {"ftp_proxy", ""}, {"FTP_PROXY", ""}};
+        auto r = proc::Run(m_host, args, options);
+        EXPECT_TRUE(r) << (r ? "" : r.error().message);
+        return r ? *r : proc::Outcome{};
+    }
+    std::vector<std::string> Login(const std::string& passwordFile, std::vector<std::string> more) {
+        std::vector<std::string> a{"--server", "127.0.0.1:" + std::to_string(rig().Port("FTP")), "--user",
+                                   rig().Get("FTP_USER"), "--password-file", m_dir + "/" + passwordFile};
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    }
+    static std::vector<std::string> Cat(std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+
+    std::string m_host, m_dir;
+};
+
+TEST_F(HostNetTest, PutListChmodAndRunAScript) {
+    Write("hello.pl", "#!/usr/bin/perl\nprint \"Content-Type: text/plain\\r\\n\\r\\n\";\nprint \"hello from the rig\\n\";\n");
+
+    proc::Outcome put = Host(Cat({"put"}, Login("password", {"--dir", "/cgi-bin", "--local", m_dir + "/hello.pl", "--ascii"})));
+    ASSERT_EQ(put.exitCode, 0) << put.output;
+    EXPECT_NE(put.output.find("stored hello.pl"), std::string::npos) << put.output;
+
+    proc::Outcome list = Host(Cat({"list"}, Login("password", {"--dir", "/cgi-bin"})));
+    ASSERT_EQ(list.exitCode, 0) << list.output;
+    EXPECT_NE(list.output.find("/cgi-bin/\n"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("file\thello.pl\n"), std::string::npos) << list.output;
+
+    proc::Outcome chmod = Host(Cat({"chmod"}, Login("password", {"--dir", "/cgi-bin", "--file", "hello.pl", "--mode", "755"})));
+    ASSERT_EQ(chmod.exitCode, 0) << chmod.output;
+    EXPECT_EQ(chmod.output, "permissions changed\n");
+    struct stat st {};
+    ASSERT_EQ(::stat((rig().www() + "/cgi-bin/hello.pl").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+
+    const std::string url = "http://127.0.0.1:" + std::to_string(rig().Port("HTTP")) + "/cgi-bin/hello.pl";
+    proc::Outcome get = Host({"request", url, "--no-dialogs"});
+    ASSERT_EQ(get.exitCode, 0) << get.output;
+    EXPECT_EQ(get.output, "200 OK\nhello from the rig\n");
+}
+
+TEST_F(HostNetTest, PasswordsStayOutOfCommandLinesAndMessages) {
+    const std::string wrong = "Wr0ngSecret-4711";
+    for (const char* sub : {"list", "put", "chmod"}) {
+        Write("hello.pl", "print 1;\n");
+        proc::Outcome r = Host(Cat({sub}, Login("wrong-password", {"--dir", "/cgi-bin", "--local", m_dir + "/hello.pl",
+                                                                   "--file", "hello.pl", "--mode", "755"})));
+        EXPECT_NE(r.exitCode, 0) << sub << ": " << r.output;
+        EXPECT_FALSE(r.output.empty()) << sub << ": a failure must say something";
+        EXPECT_EQ(r.output.find(wrong), std::string::npos) << sub << ": the password leaked: " << r.output;
+    }
+
+    proc::Outcome onLine = Host({"list", "--server", "127.0.0.1:" + std::to_string(rig().Port("FTP")), "--user",
+                                 rig().Get("FTP_USER"), "--password", rig().Get("FTP_PASSWORD")});
+    EXPECT_EQ(onLine.exitCode, 2) << onLine.output;
+    EXPECT_NE(onLine.output.find("--password-file"), std::string::npos) << onLine.output;
+    EXPECT_EQ(onLine.output.find(rig().Get("FTP_PASSWORD")), std::string::npos) << onLine.output;
+}
+
+}  // namespace
+}  // namespace kor::netwizard
