@@ -28,6 +28,9 @@ def main():
     handler.banner = "Storlane test rig FTP server ready."
     handler.permit_foreign_addresses = False
     handler.timeout = 120
+    # The pause after a refused login guards real servers from guessing; here it only
+    # slows the tests that log in wrongly on purpose.
+    handler.auth_failed_timeout = 0.1
     logging.basicConfig(level=logging.WARNING)
     server = FTPServer(("127.0.0.1", port), handler)
     server.serve_forever(handle_exit=True)

@@ -54,15 +54,28 @@ wait_port() {  # PORT PID NAME
   return 1
 }
 
+alive() {  # PID: running and not a zombie
+  local state
+  kill -0 "$1" 2>/dev/null || return 1
+  state="$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
 stop_rig() {
   [ -f "$envfile" ] || return 0
   # shellcheck disable=SC1090
   . "$envfile"
   for pid in ${KOR_RIG_PIDS:-}; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in ${KOR_RIG_PIDS:-}; do
-    for _ in $(seq 1 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
+  # The servers were orphaned at start, so an ended one may stay a zombie until init
+  # reaps it: that counts as gone. All are waited for together, half a second at most:
+  # nothing in the temp folder needs an orderly end, and squid's takes two seconds.
+  for _ in $(seq 1 10); do
+    running=""
+    for pid in ${KOR_RIG_PIDS:-}; do alive "$pid" && running="$running $pid"; done
+    [ -z "$running" ] && break
+    sleep 0.05
   done
+  for pid in ${KOR_RIG_PIDS:-}; do kill -KILL "$pid" 2>/dev/null || true; done
   case "${KOR_RIG_DIR:-}" in /tmp/kor-rig.*) rm -rf "$KOR_RIG_DIR" ;; esac
   rm -f "$envfile"
   # The watchdog itself runs this stop as its child: it must not end itself first.
@@ -145,7 +158,7 @@ cache_store_log none
 coredump_dir $dir
 cache deny all
 cache_mem 8 MB
-shutdown_lifetime 1 seconds
+shutdown_lifetime 0 seconds
 auth_param basic program /usr/lib/squid/basic_ncsa_auth $dir/squid.passwd
 auth_param basic children 2 startup=1 idle=1
 auth_param basic realm Storlane rig proxy
