@@ -10,7 +10,7 @@ PACKAGES=(
   unixodbc unixodbc-dev libsqliteodbc sqlite3
   libcurl4-openssl-dev libgmp-dev
   diffutils perl
-  lighttpd squid apache2-utils python3 python3-pyftpdlib
+  lighttpd lighttpd-mod-openssl openssl libssl-dev squid apache2-utils python3 python3-pyftpdlib
   poppler-utils
 )
 

@@ -169,10 +169,13 @@ http_access allow authenticated
 http_access deny all
 CONF
   fi
+  # The servers may run as "nobody", who need not be able to reach this checkout
+  # (it may sit under a private home folder): they get their own copy of the script.
+  cp "$here/ftpserver.py" "$dir/ftpserver.py"
   if [ "$(id -u)" -eq 0 ]; then chown -R nobody:nogroup "$dir"; fi
 
   if wants ftp; then
-    "${runas[@]}" /usr/bin/python3 "$here/ftpserver.py" "$ftp_port" "$dir/ftp.accounts" \
+    "${runas[@]}" /usr/bin/python3 "$dir/ftpserver.py" "$ftp_port" "$dir/ftp.accounts" \
       >"$dir/ftp.log" 2>&1 </dev/null &
     pids="$pids $!"; wait_port "$ftp_port" "$!" "the FTP server"
     {
