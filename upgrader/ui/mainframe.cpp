@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "upgrader/ui/printricheditctrl.h"
 #include "upgrader/ui/settings.h"
 #include "upgrader/ui/siteview.h"
 #include "upgrader/ui/templatefrmwnd.h"
@@ -224,6 +225,8 @@ void CMainFrame::SendCommand(int nID) {
         m_templatePane->OnCmdMsg(nID);
     } else if (nID == ID_FILE_PRINT) {
         m_siteView->OnCmdMsg(nID);
+    } else if (nID == ID_FILE_PRINT_SETUP) {
+        PrintSetup(this);
     } else if (nID == ID_APP_EXIT) {
         close();
     } else if (nID == ID_HELP_FINDER || nID == ID_CONTEXT_HELP) {
@@ -241,7 +244,7 @@ CmdUI CMainFrame::CommandState(int nID) {
         ui.bEnabled = m_doc.CanUpgradeTemplate();
     } else if (nID == ID_UPGRADE_SITE) {
         ui.bEnabled = m_doc.CanUpgradeSite();
-    } else if (nID == ID_FILE_SAVE || nID == ID_FILE_PRINT || nID == ID_APP_EXIT || nID == ID_HELP_FINDER ||
+    } else if (nID == ID_FILE_SAVE || nID == ID_FILE_PRINT || nID == ID_FILE_PRINT_SETUP || nID == ID_APP_EXIT || nID == ID_HELP_FINDER ||
                nID == ID_CONTEXT_HELP) {
         ui.bEnabled = true;
     } else if (nID >= ID_FIRST_BROADCAST && nID <= ID_LAST_BROADCAST) {

@@ -4,6 +4,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFileDialog>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTextBlock>
@@ -37,6 +38,39 @@ std::unique_ptr<QTextDocument> CPrintRichEditCtrl::PrintableDocument() const {
         }
     }
     return copy;
+}
+
+namespace {
+
+// Empty: the system's default printer.
+QString& ChosenPrinterName() {
+    static QString name;
+    return name;
+}
+
+}  // namespace
+
+QPrinterInfo CurrentPrinter() {
+    if (!ChosenPrinterName().isEmpty()) {
+        const QPrinterInfo chosen = QPrinterInfo::printerInfo(ChosenPrinterName());
+        if (!chosen.isNull())
+            return chosen;
+    }
+    return QPrinterInfo::defaultPrinter();
+}
+
+void PrintSetup(QWidget* parent) {
+    const QPrinterInfo current = CurrentPrinter();
+    QPrinter printer(QPrinter::HighResolution);
+    if (!current.isNull())
+        printer.setPrinterName(current.printerName());
+    QPrintDialog dlg(&printer, parent);
+    dlg.setWindowTitle(QStringLiteral("Print Setup"));
+    dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    if (printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty())
+        ChosenPrinterName() = printer.printerName();
 }
 
 namespace {
@@ -123,8 +157,8 @@ int CPrintRichEditCtrl::PrintToPdf(const QString& path, const QString& title, co
 }
 
 bool CPrintRichEditCtrl::PrintOnCurrentPrinter(const QString& title, const QColor& titleColor) {
-    if (!QPrinterInfo::availablePrinters().isEmpty()) {
-        QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    if (const QPrinterInfo current = CurrentPrinter(); !current.isNull()) {
+        QPrinter printer(current, QPrinter::HighResolution);
         return PrintTo(printer, title, titleColor) > 0;
     }
     const QString path = QFileDialog::getSaveFileName(this, tr("Print to File"), QString(), tr("PDF files (*.pdf)"));

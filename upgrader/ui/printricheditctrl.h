@@ -7,7 +7,9 @@
 #include <memory>
 
 class QPrinter;
+class QPrinterInfo;
 class QTextDocument;
+class QWidget;
 
 namespace kor::upgrader::views {
 
@@ -40,6 +42,13 @@ protected:
 private:
     bool m_bPrinting = false;
 };
+
+// The program's current printer: the one chosen with "Print Setup..." while it is
+// still installed, else the system's default printer (null when there is none).
+QPrinterInfo CurrentPrinter();
+// "Print Setup...": the printer dialog over the current printer; a printer chosen
+// with OK becomes the current one. Cancel changes nothing.
+void PrintSetup(QWidget* parent);
 
 // Prints `doc` (changed: paginated for the printer) with the page footers; the
 // helper both review controls and the site status print share. 0 on failure.

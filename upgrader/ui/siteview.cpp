@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "upgrader/ui/persistlistctrl.h"
+#include "upgrader/ui/printricheditctrl.h"
 #include "upgrader/ui/settings.h"
 
 namespace kor::upgrader::views {
@@ -250,8 +251,8 @@ void CSiteView::OnSiteStatus() {
     m_bPrintDesc = dlg.m_desc->isChecked();
     m_bPrintStatus = dlg.m_status->isChecked();
     m_bPrintInfo = dlg.m_info->isChecked();
-    if (!QPrinterInfo::availablePrinters().isEmpty()) {
-        QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    if (const QPrinterInfo current = CurrentPrinter(); !current.isNull()) {
+        QPrinter printer(current, QPrinter::HighResolution);
         PrintStatus(printer);
         return;
     }

@@ -178,12 +178,15 @@ void CTemplateFrmWnd::SetReviewFont(const QFont& font) {
 
 void CTemplateFrmWnd::OnFonts() {
     bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, m_font, this, QStringLiteral("Fonts"),
-                                         QFontDialog::MonospacedFonts | QFontDialog::ScalableFonts);
+    // Every screen font may be chosen, proportional ones too.
+    QFont chosen = QFontDialog::getFont(&ok, m_font, this, QStringLiteral("Fonts"));
     if (!ok)
         return;
-    QFont plain(f.family(), f.pointSize());  // no effects: colour, underline and strikeout stay the chunks'
-    SetReviewFont(plain);
+    // No effects: colour, underline and strikeout stay the chunks'.
+    chosen.setUnderline(false);
+    chosen.setStrikeOut(false);
+    chosen.setOverline(false);
+    SetReviewFont(chosen);
 }
 
 void CTemplateFrmWnd::RestoreLayout(int nMainWidth) {

@@ -7,8 +7,10 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 #include "framefixture.h"
@@ -156,6 +158,20 @@ TEST(MainFrameTest, ScreenshotsAreSavedForEachVersionAndToggle) {
     EXPECT_GT(f.frame->TemplatePane()->height(), 100);
     EXPECT_GT(f.frame->SiteView()->height(), 50);
     EXPECT_GT(f.frame->TemplatePane()->MergedView()->width(), 100);
+}
+
+TEST(MainFrameTest, PrintSetupOpensThePrinterDialog) {
+    FrameFixture f;
+    EXPECT_TRUE(f.frame->CommandState(ID_FILE_PRINT_SETUP).bEnabled);
+    bool shown = false;
+    QTimer::singleShot(50, [&] {
+        auto* dlg = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        shown = dlg != nullptr;
+        if (QWidget* w = QApplication::activeModalWidget())
+            static_cast<QDialog*>(w)->reject();
+    });
+    f.frame->SendCommand(ID_FILE_PRINT_SETUP);
+    EXPECT_TRUE(shown);
 }
 
 TEST(DiffOptionsTest, WithoutACurrentItemOnlyCancelWorks) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -186,6 +187,34 @@ TEST(ColorBarTest, ChoosingRedForUserModifiedRecoloursTheUsersChunks) {
     EXPECT_EQ(f.doc->m_colors[1], (Rgb{255, 0, 0}));
     EXPECT_EQ(ColourAt(Merged(f), item->m_pUpgradedFile->At(3)->m_nStart), QColor(255, 0, 0));
     EXPECT_EQ(CColorMenu::ColorOf(ID_COLOR_LAST), QApplication::palette().color(QPalette::WindowText));
+}
+
+TEST(ColorBarTest, FontsOffersEveryScreenFontAndBothViewsTakeTheChoice) {
+    FrameFixture f;
+    CTemplateUpgrade* item = f.Item("notes.txt");
+    f.doc->SetCurrentItem(item);
+    bool monospacedOnly = true;
+    QTimer::singleShot(50, [&] {
+        auto* dlg = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        monospacedOnly = dlg->testOption(QFontDialog::MonospacedFonts);
+        QFont choice(QStringLiteral("DejaVu Sans"), 12);
+        choice.setBold(true);
+        choice.setUnderline(true);
+        dlg->setCurrentFont(choice);
+        dlg->accept();
+    });
+    f.frame->SendCommand(ID_FONTS);
+    EXPECT_FALSE(monospacedOnly);
+    const QFont chosen = f.frame->TemplatePane()->ReviewFont();
+    EXPECT_EQ(chosen.family(), QString("DejaVu Sans"));
+    EXPECT_EQ(chosen.pointSize(), 12);
+    EXPECT_TRUE(chosen.bold());
+    EXPECT_FALSE(chosen.underline());  // no effects
+    for (QWidget* w : {static_cast<QWidget*>(Merged(f)),
+                       static_cast<QWidget*>(f.frame->TemplatePane()->SimpleView()->TextControl())})
+        EXPECT_EQ(w->font().family(), QString("DejaVu Sans"));
+    EXPECT_EQ(ColourAt(Merged(f), item->m_pUpgradedFile->At(3)->m_nStart), ToQColor(f.doc->m_colors[1]));
 }
 
 TEST(SourceViewTest, VersionKeysKeepTheMergedViewsFirstLineAndAnotherFileStartsAtTheTop) {
