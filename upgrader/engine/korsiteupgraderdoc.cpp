@@ -413,7 +413,7 @@ bool CKorSiteUpgraderDoc::CanUpgradeSite() const {
 
 void CKorSiteUpgraderDoc::OnUpgradeSite() {
     if (!CanUpgradeSite()) return;
-    if (Box(kMsgAskUpgradeSite, ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes) return;
+    if (Box(kMsgAskUpgradeSite, ui::Buttons::YesNo) != ui::Answer::Yes) return;
     UpgradeAll();
     UpdateAllViews(kHintItemList, nullptr);
     CheckAllDone();
@@ -433,7 +433,7 @@ void CKorSiteUpgraderDoc::SetChunkColor(int nIndex, Rgb color) {
 bool CKorSiteUpgraderDoc::ChangeDiffOptions(int nNewOptions) {
     if (m_pCurrent == nullptr) return false;
     if (m_pCurrent->m_bModified) {
-        if (Box(kMsgAskLoseEdits, ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes) return false;
+        if (Box(kMsgAskLoseEdits, ui::Buttons::YesNo) != ui::Answer::Yes) return false;
         if (m_pCurrent->Upgrade()) {
             UpdateAllViews(kHintItemUpgraded, m_pCurrent);
             m_bModified = false;

@@ -8,6 +8,8 @@
 
 #include "enginetestutil.h"
 #include "platform/archive/archive.h"
+#include "platform/strings.h"
+#include "platform/uiport.h"
 #include "upgrade_test_home.h"
 #include "upgrader/engine/korsiteupgraderdoc.h"
 #include "upgrader/engine/scriptupgrade.h"
@@ -272,6 +274,93 @@ TEST_F(DocTest, CancelledSaveLeavesTheOldDocumentAndNoTemporaryFile) {
     ASSERT_EQ(::stat(docPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(files(), before);
+}
+
+// Message boxes as the document shows them (text, buttons, icon), answered in turn.
+class RecordingPort : public ui::Port {
+public:
+    struct Box {
+        std::string text;
+        ui::Buttons buttons;
+        ui::Icon icon;
+    };
+    RecordingPort(std::vector<ui::Answer> answers, std::vector<Box>& boxes)
+        : m_answers(std::move(answers)), m_boxes(boxes) {}
+    ui::Answer MessageBox(std::string_view text, std::string_view, ui::Buttons buttons, ui::Icon icon,
+                          int defaultButton) override {
+        m_boxes.push_back({std::string(text), buttons, icon});
+        if (m_next < m_answers.size()) return m_answers[m_next++];
+        return ui::DefaultAnswer(buttons, defaultButton);
+    }
+    void SetWaitCursor(bool) override {}
+    std::unique_ptr<ui::ProgressWindow> OpenProgress(std::string_view, bool) override {
+        struct Quiet : ui::ProgressWindow {
+            void SetText(std::string_view) override {}
+            void SetPercent(int) override {}
+            bool IsCancelled() override { return false; }
+        };
+        return std::make_unique<Quiet>();
+    }
+    bool AskLogin(std::string_view, std::string_view, std::string&, std::string&) override { return false; }
+
+private:
+    std::vector<ui::Answer> m_answers;
+    size_t m_next = 0;
+    std::vector<Box>& m_boxes;
+};
+
+// Installs a recording port for one scope (the scripted port would otherwise win).
+struct RecordedBoxes {
+    explicit RecordedBoxes(std::vector<ui::Answer> answers) {
+        unsetenv("KOR_UI_ANSWERS");
+        ui::Install(std::make_unique<RecordingPort>(std::move(answers), boxes));
+    }
+    ~RecordedBoxes() { ui::Install(nullptr); }
+    std::vector<RecordingPort::Box> boxes;
+};
+
+TEST_F(DocTest, UpgradeSiteWithOneUnwritableFileAcceptsTheOtherAndLeavesTheJob) {
+    docPath = dir.Path("shop.ksu");
+    const int64_t id = home.AddJob("Shop", "7.0.2", 1, docPath);
+    for (const char* name : {"a.html", "b.html"})
+        AddRow(id, name, "<p>a</p>\n<p>b</p>\n", "<p>mine</p>\n<p>b</p>\n", "<p>a</p>\n<p>theirs</p>\n", 0);
+    ASSERT_TRUE(job.FindJob("Shop"));
+    Answers("yes");
+    CKorSiteUpgraderDoc doc(&job);
+    ASSERT_TRUE(doc.OnNewDocument()) << UiLog();
+    ASSERT_EQ(doc.m_items.size(), 2u);
+    const std::string unwritable = dir.Path("no-such-folder/site_a.html");
+    doc.m_items[0]->m_pUpgradedFile->m_strPath = unwritable;
+
+    RecordedBoxes shown({ui::Answer::Yes});
+    doc.OnUpgradeSite();
+    ASSERT_EQ(shown.boxes.size(), 2u);
+    // A plain question: the only box of the document with a question icon is the one on closing.
+    EXPECT_EQ(shown.boxes[0].text, kMsgAskUpgradeSite);
+    EXPECT_EQ(shown.boxes[0].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(shown.boxes[0].icon, ui::Icon::None);
+    EXPECT_EQ(shown.boxes[1].text, str::Format(kMsgUpgradeError, unwritable.c_str()));
+    EXPECT_EQ(shown.boxes[1].buttons, ui::Buttons::Ok);
+    EXPECT_EQ(doc.m_items[0]->m_nStatus, kStatusAwaitingApproval);
+    EXPECT_EQ(doc.m_items[1]->m_nStatus, kStatusSameOrAccepted);
+    EXPECT_FALSE(doc.m_bAllDone);
+    EXPECT_EQ(odbc::FieldInt(home.Column("UpgradeJobs", "nStatus", "nUpgradeID", id)), 1);
+}
+
+TEST_F(DocTest, NewOptionsOnAnEditedFileAskWithAPlainQuestion) {
+    MakeJob();
+    Answers("yes");
+    CKorSiteUpgraderDoc doc(&job);
+    ASSERT_TRUE(doc.OnNewDocument()) << UiLog();
+    doc.SetCurrentItem(doc.m_items[0].get());
+    doc.m_items[0]->SetModified(true);
+    RecordedBoxes shown({ui::Answer::No});
+    EXPECT_FALSE(doc.ChangeDiffOptions(11));
+    ASSERT_EQ(shown.boxes.size(), 1u);
+    EXPECT_EQ(shown.boxes[0].text, kMsgAskLoseEdits);
+    EXPECT_EQ(shown.boxes[0].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(shown.boxes[0].icon, ui::Icon::None);
+    EXPECT_EQ(doc.m_items[0]->m_nDiffOptions, kDefaultDiffOptions);
 }
 
 TEST(DocRename, AsideNamesAndRenamesNeverReplace) {
