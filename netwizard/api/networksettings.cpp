@@ -245,9 +245,9 @@ int ProxyModeFromHost(int hostMode) {
 }
 
 int ProxyModeToHost(int mode) {
-    if (mode == kProxyDirect) return 0;
+    if (mode == kProxyPreconfigured) return 1;
     if (mode == kProxyNamed) return 2;
-    return 1;  // preconfigured, and anything the record should not hold
+    return 0;  // direct, and anything the record should not hold
 }
 
 // ---- Library state --------------------------------------------------------------------

@@ -142,7 +142,8 @@ void SetWebSiteAddress(NetworkSettings& record, const std::string& text);
 // Returns true when the record already had a web site address (nothing derived).
 bool DeriveWebSiteAddress(NetworkSettings& record, bool secure);
 // The host's proxy mode numbers (0 None, 1 Default, 2 Proxy) to and from ours;
-// ProxyModeFromHost gives -1 for a host number outside 0..2.
+// ProxyModeFromHost gives -1 for a host number outside 0..2, ProxyModeToHost 0 (None)
+// for a record value outside the three modes.
 int ProxyModeFromHost(int hostMode);
 int ProxyModeToHost(int mode);
 

@@ -181,6 +181,19 @@ TEST_F(LibraryStateTest, InvalidProxyModeCopiesMainToSecure) {
     EXPECT_EQ(lib.secure.m_nFtpProxyMode, kProxyPreconfigured);
 }
 
+TEST(ProxyModes, HostNumbersBothWays) {
+    const struct {
+        int host, record;
+    } both[] = {{0, kProxyDirect}, {1, kProxyPreconfigured}, {2, kProxyNamed}};
+    for (const auto& c : both) {
+        EXPECT_EQ(ProxyModeFromHost(c.host), c.record) << c.host;
+        EXPECT_EQ(ProxyModeToHost(c.record), c.host) << c.record;
+    }
+    EXPECT_EQ(ProxyModeFromHost(3), -1);
+    // A record value outside the three modes reads as "none".
+    for (int odd : {2, 4, -1, 7}) EXPECT_EQ(ProxyModeToHost(odd), 0) << odd;
+}
+
 TEST_F(LibraryStateTest, EmptyWebSiteTextFillsEmptyCatalogFromExistingAddress) {
     lib.main.m_strWebSiteUrl = "http://host/shop";
     lib.SetWebSiteUrl("");
