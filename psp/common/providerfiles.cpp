@@ -89,7 +89,9 @@ bool InstallOne(const std::string& targetName, const std::string& sourceName, co
     };
 
     auto bytes = fs::ReadFile(source);
-    if (!bytes || !fs::WriteFileAtomic(target, FilteredCopy(*bytes, targetName)).ok()) {
+    // The replaced file is the backup now: the new one takes its mode (a script keeps
+    // its execute bits).
+    if (!bytes || !fs::WriteFileAtomic(target, FilteredCopy(*bytes, targetName), backup).ok()) {
         restore();
         return false;
     }

@@ -343,9 +343,13 @@ TEST_F(PspControls, InstallsProviderFilesWithSumLineAndKeepsUnchangedDates) {
     ASSERT_EQ(::utime(target.c_str(), &old), 0);
     ASSERT_EQ(Call(d, "GenerateOCCScript", {m_site}), "0");
     EXPECT_EQ(MTime(target), 1000000000) << "an unchanged file keeps its dates";
+    ASSERT_EQ(::chmod(target.c_str(), 0750), 0);
     WriteSiteFile("Common/src/pay.pl", "c");
     ASSERT_EQ(Call(d, "GenerateOCCScript", {m_site}), "0");
     EXPECT_EQ(ReadSiteFile("Common/pay.pl"), "99;\nc");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u) << "a changed file keeps the mode of the one it replaces";
     for (const auto& name : OutputFolder(m_site)) EXPECT_NE(name.rfind("korc", 0), 0u) << "backup left: " << name;
 }
 
