@@ -80,13 +80,7 @@ bool CScriptUpgrade::CopyNewScript() {
 
 bool CScriptUpgrade::Init(long nID, const std::string& strUser, const std::string& strOriginal,
                           const std::string& strUpgraded, const std::string& strNew) {
-    Reset();
-    m_nID = nID;
-    m_strLastError.clear();
-    m_pOldFile = std::make_unique<CTemplateFile>(kRoleOld);
-    m_pUserFile = std::make_unique<CTemplateFile>(kRoleUser);
-    m_pNewFile = std::make_unique<CTemplateFile>(kRoleNew);
-    m_pUpgradedFile = std::make_unique<CTemplateFile>(kRoleUpgraded);
+    BeginInit(nID);
     m_pUpgradedFile->m_strPath = strUpgraded;
     m_pNewFile->m_strPath = strNew;
     // A script that exists but cannot be read is not "missing", and says nothing

@@ -121,8 +121,7 @@ bool CTemplateUpgrade::CopyAndLog(const CTemplateFile& source, const char* messa
     return ok;
 }
 
-bool CTemplateUpgrade::Init(long nID, const std::string& strUser, const std::string& strOriginal,
-                            const std::string& strUpgraded, const std::string& strNew) {
+void CTemplateUpgrade::BeginInit(long nID) {
     Reset();
     m_nID = nID;
     m_strLastError.clear();
@@ -130,6 +129,11 @@ bool CTemplateUpgrade::Init(long nID, const std::string& strUser, const std::str
     m_pUserFile = std::make_unique<CTemplateFile>(kRoleUser);
     m_pNewFile = std::make_unique<CTemplateFile>(kRoleNew);
     m_pUpgradedFile = std::make_unique<CTemplateFile>(kRoleUpgraded);
+}
+
+bool CTemplateUpgrade::Init(long nID, const std::string& strUser, const std::string& strOriginal,
+                            const std::string& strUpgraded, const std::string& strNew) {
+    BeginInit(nID);
 
     // A file that exists but cannot be read is not "missing": settling on it would
     // overwrite the site with the wrong version.

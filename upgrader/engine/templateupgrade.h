@@ -125,6 +125,9 @@ protected:
     // script item stores the layout of schema 3.
     void ReadFields(archive::Archive& ar, uint16_t schema);
 
+    // The start of every Init: a reset item with row `nID` and four empty files.
+    void BeginInit(long nID);
+
     bool Fail(std::string why);
     static void MarkIdentical(const DiffList& list, CTemplateFile& left, CTemplateFile& right);
     bool CopyOver(const std::string& from, const std::string& to);
