@@ -1,6 +1,8 @@
 // The engine's progress windows in Qt.
 #include "upgrader/ui/progresswindows.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -24,6 +26,16 @@ QWidget* MainWindow() {
 }
 
 void Pump() { QApplication::processEvents(QEventLoop::AllEvents, 20); }
+
+// Both windows show "N%" beside their bar; an unchanged percentage costs nothing.
+void ShowPercent(QLabel& label, QProgressBar& bar, int percent) {
+    const QString text = QString::asprintf("%d%c", percent, '%');
+    if (text == label.text())
+        return;
+    label.setText(text);
+    bar.setValue(std::clamp(percent, 0, 100));
+    Pump();
+}
 
 }  // namespace
 
@@ -63,12 +75,7 @@ void CSmallProgressWnd::SetText(std::string_view text) {
 }
 
 void CSmallProgressWnd::SetPercent(int percent) {
-    const QString text = QString::asprintf("%d%c", percent, '%');
-    if (text == m_percent->text())
-        return;
-    m_percent->setText(text);
-    m_bar->setValue(std::clamp(percent, 0, 100));
-    Pump();
+    ShowPercent(*m_percent, *m_bar, percent);
 }
 
 bool CSmallProgressWnd::IsCancelled() {
@@ -122,12 +129,7 @@ void CPrepareProgressWnd::SetText(std::string_view text) {
 }
 
 void CPrepareProgressWnd::SetPercent(int percent) {
-    const QString text = QString::asprintf("%d%c", percent, '%');
-    if (text == m_percent->text())
-        return;
-    m_percent->setText(text);
-    m_bar->setValue(std::clamp(percent, 0, 100));
-    Pump();
+    ShowPercent(*m_percent, *m_bar, percent);
 }
 
 bool CPrepareProgressWnd::IsCancelled() {
