@@ -84,29 +84,26 @@ void CloseConnection(SessionPtr& session, HttpConnectionPtr& connection) {
 bool OpenFtpConnection(bool quiet, SessionPtr& session, FtpConnectionPtr& connection, NetworkSettings& record,
                        ui::ProgressWindow* progress, bool enterCgiBin) {
     CloseConnection(session, connection);
+    // Every way out but success leaves neither a session nor a connection behind.
+    auto fail = [&] {
+        CloseConnection(session, connection);
+        return false;
+    };
     ProxySession proxy(record);
     if (!proxy.OpenFtpSession(session)) {
         Show(quiet, Fill(kNoInternet, ErrorTextOf(proxy.lastError())));
-        CloseConnection(session, connection);
-        return false;
+        return fail();
     }
-    if (Cancelled(progress)) {
-        CloseConnection(session, connection);
-        return false;
-    }
+    if (Cancelled(progress)) return fail();
     ServerAddress server = SplitServerAddress(record.m_strFtpServerAddress, 21);
     auto c = session->ConnectFtp(server.host, server.port, record.m_strFtpUserName, record.m_strFtpPassword,
                                  record.m_bPassiveFtp);
     if (!c) {
         Show(quiet, FtpConnectFailureText(record.m_strFtpServerAddress, c.error()));
-        CloseConnection(session, connection);
-        return false;
+        return fail();
     }
     connection = std::move(*c);
-    if (Cancelled(progress)) {
-        CloseConnection(session, connection);
-        return false;
-    }
+    if (Cancelled(progress)) return fail();
     if (!enterCgiBin) return true;
 
     Error error;
@@ -115,24 +112,16 @@ bool OpenFtpConnection(bool quiet, SessionPtr& session, FtpConnectionPtr& connec
         Show(quiet, Fill2("The wizard is unable to change directories to the default login directory on the remote \r\n"
                           "server (%s).  \r\n%s",
                           record.m_strFtpLoginDirectory, ErrorTextOf(error)));
-        CloseConnection(session, connection);
-        return false;
+        return fail();
     }
-    if (Cancelled(progress)) {
-        CloseConnection(session, connection);
-        return false;
-    }
+    if (Cancelled(progress)) return fail();
     if (!SetFtpDirectory(*connection, record.m_strFtpPathToCgiBin, &error)) {
         Show(quiet, Fill2("The wizard is unable to change directories to the specified CGI-BIN directory (%s). \r\n"
                           "Check the path. %s",
                           record.m_strFtpPathToCgiBin, ErrorTextOf(error)));
-        CloseConnection(session, connection);
-        return false;
+        return fail();
     }
-    if (Cancelled(progress)) {
-        CloseConnection(session, connection);
-        return false;
-    }
+    if (Cancelled(progress)) return fail();
     return true;
 }
 
