@@ -78,14 +78,24 @@ void BM_EditModel(benchmark::State& state) {
 }
 BENCHMARK(BM_EditModel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_EditControl(benchmark::State& state) {
-    App();
+// The merged control over the large page, as a review window holds it.
+struct ControlFixture {
+    ControlFixture() { edit.resize(800, 600); }
+    [[maybe_unused]] int app = (App(), 0);
     Fixture f;
-    CUpgradeJob job;
-    job.m_nStatus = 1;
-    CKorSiteUpgraderDoc doc(&job);
-    views::CMergedEditCtrl edit(&doc, nullptr);
-    edit.resize(800, 600);
+    CUpgradeJob job = [] {
+        CUpgradeJob j;
+        j.m_nStatus = 1;
+        return j;
+    }();
+    CKorSiteUpgraderDoc doc{&job};
+    views::CMergedEditCtrl edit{&doc, nullptr};
+};
+
+void BM_EditControl(benchmark::State& state) {
+    ControlFixture cf;
+    Fixture& f = cf.f;
+    views::CMergedEditCtrl& edit = cf.edit;
     edit.Fill(f.item.get(), true);
     QTextCursor c(edit.document()->findBlockByNumber(kLines / 2));
     c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
@@ -102,13 +112,9 @@ void BM_EditControl(benchmark::State& state) {
 BENCHMARK(BM_EditControl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FillControl(benchmark::State& state) {
-    App();
-    Fixture f;
-    CUpgradeJob job;
-    job.m_nStatus = 1;
-    CKorSiteUpgraderDoc doc(&job);
-    views::CMergedEditCtrl edit(&doc, nullptr);
-    edit.resize(800, 600);
+    ControlFixture cf;
+    Fixture& f = cf.f;
+    views::CMergedEditCtrl& edit = cf.edit;
     for (auto _ : state)
         edit.Fill(f.item.get(), true);
 }
