@@ -43,10 +43,12 @@ public:
     std::string FinaliseHex(bool upper = false);
 
 private:
-    void Transform(const std::uint8_t block[64]);
+    // Hashes count consecutive 64-byte blocks into m_state.
+    void Transform(const std::uint8_t* blocks, std::size_t count);
 
     std::uint64_t m_nBitCount = 0;
     std::array<std::uint32_t, 4> m_state{};
+    // Bytes of the current part block; only the first (bit count / 8) mod 64 of them hold input.
     std::array<std::uint8_t, 64> m_buffer{};
 };
 

@@ -91,4 +91,34 @@ inline std::pair<std::string, std::string> TwoFinalisations(const State& iv, std
     return {first, StateHex(s)};
 }
 
+// One context as a byte stream: Update appends and compresses every block the stream completes;
+// Finalise appends the padding, then compresses one more block, outside the stream, made of the
+// stream's last 56 bytes and the bit count from before the padding. Updates may follow.
+class ContextModel {
+public:
+    explicit ContextModel(const State& iv) : m_state(iv) {}
+
+    void Update(std::string_view text) {
+        m_stream.insert(m_stream.end(), text.begin(), text.end());
+        for (; m_compressed + 64 <= m_stream.size(); m_compressed += 64) Compress(m_state, m_stream.data() + m_compressed);
+    }
+
+    std::string Finalise() {
+        const std::uint64_t bits = std::uint64_t(m_stream.size()) * 8;
+        std::string padding(1, '\x80');
+        while ((m_stream.size() + padding.size()) % 64 != 56) padding += '\0';
+        Update(padding);
+        std::uint8_t block[64];
+        std::copy(m_stream.end() - 56, m_stream.end(), block);
+        for (int i = 0; i < 8; ++i) block[56 + i] = std::uint8_t(bits >> (8 * i));
+        Compress(m_state, block);
+        return StateHex(m_state);
+    }
+
+private:
+    State m_state;
+    std::vector<std::uint8_t> m_stream;
+    std::size_t m_compressed = 0;  // bytes of m_stream already compressed
+};
+
 }  // namespace kor::psp::testref

@@ -45,6 +45,33 @@ TEST(CryptoMd5Digest, UpdateInPiecesEqualsOneUpdate) {
     }
 }
 
+// Whole blocks hashed straight from the caller's bytes, a part block completed from the buffer,
+// empty updates, and updates after a finalisation (as the relay exponent is derived), checked
+// against the stream model in both modes.
+TEST(CryptoMd5Digest, UpdatesInUnevenPiecesAndAfterFinalisationMatchReference) {
+    const Md5InitialValue own = *ParseMd5InitialValue(builtin::kOwnMd5InitialValue);
+    std::string message;
+    for (std::size_t i = 0; i < 5000; ++i) message += char(i * 131 % 251);
+    const std::size_t pieces[] = {0, 1, 63, 64, 65, 7, 640, 56, 0, 129};
+    for (const Md5InitialValue& iv : {own, kStandardMd5InitialValue}) {
+        CMD5Digest md5(iv);
+        testref::ContextModel model(iv);
+        md5.Update(std::string_view{});
+        for (int round = 0; round < 3; ++round) {
+            std::size_t at = 0;
+            for (std::size_t i = 0; at < message.size(); ++i) {
+                const std::string_view piece = std::string_view(message).substr(at, pieces[i % std::size(pieces)]);
+                md5.Update(piece);
+                model.Update(piece);
+                at += piece.size();
+            }
+            EXPECT_EQ(md5.FinaliseHex(), model.Finalise()) << "round " << round;
+            md5.Update("tail");
+            model.Update("tail");
+        }
+    }
+}
+
 TEST(CryptoMd5Digest, UpperCaseHex) {
     EXPECT_EQ(Md5Hex("abc", nullptr, true), "900150983CD24FB0D6963F7D28E17F72");
 }
