@@ -12,6 +12,7 @@ PACKAGES=(
   diffutils perl
   lighttpd lighttpd-mod-openssl openssl libssl-dev squid apache2-utils python3 python3-pyftpdlib
   poppler-utils
+  python3-aiosmtpd
 )
 
 missing=()
