@@ -157,6 +157,8 @@ server.port = $http_port
 server.document-root = "$www"
 server.errorlog = "$dir/lighttpd.error.log"
 server.upload-dirs = ("$dir/tmp")
+# Files come and go during the tests: every request looks at the disk afresh.
+server.stat-cache-engine = "disable"
 index-file.names = ("index.html")
 mimetype.assign = (".html" => "text/html", ".txt" => "text/plain", "" => "application/octet-stream")
 \$HTTP["url"] =~ "^/cgi-bin/" { cgi.assign = (".pl" => "", ".cgi" => "") }

@@ -42,14 +42,16 @@ class Spool:
     async def auth_CRAM__MD5(self, server, args):
         challenge = "<%s@storlane-rig>" % secrets.token_hex(8)
         answer = await server.challenge_auth(challenge)
-        if not isinstance(answer, bytes) or b" " not in answer:
-            return AuthResult(success=False)
+        if not isinstance(answer, bytes):
+            return AuthResult(success=False)  # challenge_auth has answered already
+        if b" " not in answer:
+            return AuthResult(success=False, handled=False)
         login, digest = answer.rsplit(b" ", 1)
         expected = hmac.new(self.password, challenge.encode(), "md5").hexdigest().encode()
         ok = hmac.compare_digest(login, self.user) and hmac.compare_digest(digest.lower(), expected)
         if ok:
             server.session.rig_mechanism = "CRAM-MD5"
-        return AuthResult(success=ok, auth_data=LoginPassword(login, b""))
+        return AuthResult(success=ok, handled=False, auth_data=LoginPassword(login, b""))
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
