@@ -7,6 +7,7 @@
 #include "netwizard/probes/testcatalogue.h"
 #include "netwizard/probes/testfiles.h"
 #include "netwizard/probes/tests/probesupport.h"
+#include "platform/process.h"
 
 namespace kor::netwizard {
 namespace {
@@ -92,6 +93,25 @@ TEST(TestFilesTest, HostCatalogueIsComplete) {
     for (const char* file : {kSmtpAuthModule, kDigestModule, kAppletClassFile, kAppletZipFile, kAppletCabFile})
         EXPECT_TRUE(CheckTestFile(false, file, TestFileMode::Binary, 0)) << file;
     EXPECT_EQ(box.LogText(), "");
+}
+
+// storlane-host hands the wizard its own data folder unless told otherwise.
+TEST(TestFilesTest, HostPassesItsDataFolder) {
+    fs::TempDir home("kor-host");
+    const std::string host = path::Join(std::getenv("KOR_BIN_DIR"), "storlane-host");
+    auto run = proc::Run(host, {"--home", home.path(), "wizard", "--init", "--dump"});
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->exitCode, 0) << run->output;
+    const std::string tag = "\nDataDirectory=";
+    const size_t at = run->output.find(tag);
+    ASSERT_NE(at, std::string::npos) << run->output;
+    const std::string dir = run->output.substr(at + tag.size(), run->output.find('\n', at + 1) - at - tag.size());
+    EXPECT_TRUE(fs::Exists(path::Join(dir, kSimpleScript))) << dir;
+    EXPECT_TRUE(fs::Exists(path::Join(dir, "Original/KorvaneSMTPAuth.pm"))) << dir;
+
+    auto chosen = proc::Run(host, {"--home", home.path(), "wizard", "--set", "DataDirectory=/opt/x", "--dump"});
+    ASSERT_TRUE(chosen);
+    EXPECT_NE(chosen->output.find("\nDataDirectory=/opt/x\n"), std::string::npos) << chosen->output;
 }
 
 }  // namespace
