@@ -9,7 +9,7 @@
 # (or why the test stopped); the marker follows.
 # ScriptVersion: 1
 #
-# It sends at most one message, waits at most 30 seconds and changes nothing on the
+# It sends at most one message, waits at most 20 seconds and changes nothing on the
 # server. The values below are filled in by the wizard, each inside a single-quoted
 # literal; the user name and password arrive scrambled (see KorvaneSMTPAuth.pm).
 use strict;
@@ -35,7 +35,7 @@ our %Var = (
 
 package main;
 
-my $Timeout = 30;
+my $Timeout = 20;
 my @Keys = ('server', 'sockets', 'connection', 'communications', 'authorisation');
 my $Pending = '';
 

@@ -15,6 +15,7 @@
 #include "netwizard/net/connections.h"
 #include "netwizard/net/networkutils.h"
 #include "netwizard/net/tests/testsupport.h"
+#include "netwizard/probes/basiccgitest.h"
 #include "netwizard/probes/catalogtests.h"
 #include "netwizard/probes/directorylister.h"
 #include "netwizard/probes/mailtest.h"
@@ -151,6 +152,20 @@ TEST_F(ProbesRigTest, PerlPageScriptsPassOnTheRig) {
     EXPECT_EQ(m_record.m_nMD5InstalledState, 1);
     EXPECT_EQ(m_record.m_nNonParsedHeadersState, 1);
     EXPECT_EQ(box.LogText(), "") << "no message, no truncation warning: the whole query arrived";
+}
+
+TEST_F(ProbesRigTest, BasicCgiTestUnderItsOwnName) {
+    netwizard::testing::Sandbox box;
+    for (const char* perl : {"/usr/bin/perl", "/no/perl/here"}) {
+        Upload(kBasicCgiTestScript, BasicCgiTestVariables(perl), kBasicCgiTestScript);
+        ScriptAnswer a = RequestTestScript(Context(), kBasicCgiTestScript);
+        ASSERT_TRUE(a.arrived);
+        // A script the server found but could not run (500) proves the address too.
+        EXPECT_EQ(a.status, std::string(perl) == "/usr/bin/perl" ? 200 : 500) << perl;
+        EXPECT_EQ(JudgeBasicCgiTest(false, a.status, a.statusText, a.body), BasicCgiVerdict::Passed) << perl;
+        Delete(kBasicCgiTestScript);
+    }
+    EXPECT_EQ(box.LogText(), "");
 }
 
 TEST_F(ProbesRigTest, UploadPutsOneLfPerLineOnTheServer) {
