@@ -3,6 +3,8 @@
 # open HTTP connections of their own. The script looks up the web server's own
 # name, opens a socket, connects to the server's plain HTTP port (the port of this
 # request, or 80 when it came over HTTPS) and asks for "/" with a HEAD request.
+# It connects to the address the request arrived on (never to a host named by the
+# request), so nobody can point it at another machine.
 # Answer lines "server:", "sockets:", "connection:" and "communications:" each say
 # "passed" or why not; the marker follows.
 # ScriptVersion: 1
@@ -47,10 +49,12 @@ sub Probe {
     my %answer = map { $_ => 'not tried' } qw(server sockets connection communications);
     my $address = inet_aton($host);
     unless ($address) {
-        $answer{'server'} = "cannot resolve $host";
+        $answer{'server'} = 'cannot resolve the server name';
         return %answer;
     }
     $answer{'server'} = 'passed';
+    my $own = $ENV{'SERVER_ADDR'};
+    $address = inet_aton($own) if defined $own && $own =~ /^\d{1,3}(?:\.\d{1,3}){3}$/;
     local *PROBE;
     unless (socket(PROBE, PF_INET, SOCK_STREAM, getprotobyname('tcp') || 6)) {
         $answer{'sockets'} = OneLine("$!");
@@ -86,7 +90,7 @@ sub Probe {
     return %answer unless $answer{'connection'} eq 'passed';
     $answer{'communications'} = $reply =~ m{^HTTP/\d+\.\d+ \d\d\d}
         ? 'passed'
-        : 'no valid HTTP answer from ' . $host . ':' . $port;
+        : 'no valid HTTP answer';
     return %answer;
 }
 
