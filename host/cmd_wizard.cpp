@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/commands.h"
+#include "host/wizarddata.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -310,6 +311,8 @@ int CmdWizard(HostEnv&, const Args& args) {
         if (!init) return 2;
         init(options.customerAccounts);
     }
+    // The host's own test files, unless --set DataDirectory names others.
+    if (!ApplySetting(lib, "DataDirectory", WizardDataDirectory())) return 2;
     for (const auto& [name, value] : options.sets)
         if (!ApplySetting(lib, name, value)) return 2;
     if (options.dump) return Dump(lib, options) ? 0 : 2;

@@ -13,6 +13,7 @@ PACKAGES=(
   lighttpd lighttpd-mod-openssl openssl libssl-dev squid apache2-utils python3 python3-pyftpdlib
   poppler-utils
   valgrind bc
+  python3-aiosmtpd
 )
 
 missing=()

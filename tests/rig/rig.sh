@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# The test server rig: a real FTP server whose account writes into a web tree, a real
-# HTTP server that runs the tree's cgi-bin scripts, and a real HTTP proxy that wants
-# a user name and password. Everything runs on 127.0.0.1 on free ports, in a temp
-# folder, unprivileged (as "nobody" when started by root).
+# The test server rig: a small shared web host. A real FTP server whose accounts write
+# into a web tree, a real HTTP server that runs the tree's cgi-bin scripts, a real
+# HTTP proxy that wants a user name and password, and a mail server that wants a
+# login and keeps what it receives. Everything runs on 127.0.0.1 on free ports, in a
+# temp folder, unprivileged (as "nobody" when started by root).
+#
+# The tree: KOR_RIG_HOME is the shop's FTP home (account KOR_RIG_SITE_USER); its
+# public_html/ (KOR_RIG_WWW) is the web root with cgi-bin/ and kcatalog/. In cgi-bin,
+# files ending in .pl or .cgi run as CGI programs through their "#!" line (so a script
+# needs its execute bits and a valid interpreter path); anything else there is served
+# as a plain file. The older account KOR_RIG_FTP_USER has the web root as its home.
 #
 # "https" adds a TLS listener to the HTTP server (same tree, same scripts) with a
 # self-signed certificate for 127.0.0.1 only (so "localhost" is a name it does not
 # match) made at start; its file is KOR_RIG_HTTPS_CERT (what a client must trust).
 #
-#   rig.sh start [--env FILE] [--only ftp,http,https,proxy] [--watch PID]
+# "smtp" starts the mail server (smtpserver.py): AUTH PLAIN, LOGIN and CRAM-MD5 with
+# KOR_RIG_SMTP_USER/KOR_RIG_SMTP_PASSWORD; messages land in KOR_RIG_MAIL_DIR.
+#
+#   rig.sh start [--env FILE] [--only ftp,http,https,proxy,smtp] [--watch PID]
 #   rig.sh stop  [--env FILE]
 #
+# Without --only every server starts.#
 # start prints the ports and credentials as NAME=VALUE lines and writes the same to
 # the env file (default $KOR_RIG_ENV, else /tmp/kor-rig-$UID.env). With --watch the
 # rig stops itself when process PID ends (a crashed test cannot leave it running).
@@ -20,7 +31,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cmd="${1:-}"
 shift || true
 envfile="${KOR_RIG_ENV:-/tmp/kor-rig-$(id -u).env}"
-only="ftp,http,proxy"
+only="ftp,http,https,proxy,smtp"
 watch=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -87,29 +98,35 @@ stop_rig() {
 start_rig() {
   stop_rig
   dir="$(mktemp -d /tmp/kor-rig.XXXXXX)"
-  www="$dir/www"
+  home="$dir/home"
+  www="$home/public_html"
   mkdir -p "$www/cgi-bin" "$www/kcatalog" "$dir/tmp"
   printf '<html><body>Storlane rig</body></html>\n' >"$www/index.html"
   runas=()
   if [ "$(id -u)" -eq 0 ]; then
     runas=(/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups --)
   fi
-  read -r ftp_port http_port proxy_port https_port <<<"$(free_ports 4)"
+  read -r ftp_port http_port proxy_port https_port smtp_port <<<"$(free_ports 5)"
   ftp_user=webuser; ftp_password="$(secret)"
+  site_user=shopuser; site_password="$(secret)"
+  smtp_user=mailuser; smtp_password="$(secret)"
   nosite_user=nositeuser; nosite_password="$(secret)"
   proxy_login_server=webhost.invalid
   proxy_user=proxyuser; proxy_password="$(secret)"
   pids=""
   {
     echo "KOR_RIG_DIR=$dir"
+    echo "KOR_RIG_HOME=$home"
     echo "KOR_RIG_WWW=$www"
   } >"$envfile.tmp"
 
   if wants ftp; then
     # webuser may do everything; nositeuser is refused SITE CHMOD; the third
-    # account is how an FTP proxy would see webuser: "user@server".
+    # account is how an FTP proxy would see webuser: "user@server". shopuser is the
+    # shop's account on the shared host: its home holds public_html/.
     printf '%s\t%s\t%s\t%s\n' \
       "$ftp_user" "$ftp_password" "$www" "elradfmwMT" \
+      "$site_user" "$site_password" "$home" "elradfmwMT" \
       "$nosite_user" "$nosite_password" "$www" "elradfmwT" \
       "$ftp_user@$proxy_login_server" "$ftp_password" "$www" "elradfmwMT" >"$dir/ftp.accounts"
     chmod 600 "$dir/ftp.accounts"
@@ -140,9 +157,11 @@ server.port = $http_port
 server.document-root = "$www"
 server.errorlog = "$dir/lighttpd.error.log"
 server.upload-dirs = ("$dir/tmp")
+# Files come and go during the tests: every request looks at the disk afresh.
+server.stat-cache-engine = "disable"
 index-file.names = ("index.html")
 mimetype.assign = (".html" => "text/html", ".txt" => "text/plain", "" => "application/octet-stream")
-\$HTTP["url"] =~ "^/cgi-bin/" { cgi.assign = ("" => "") }
+\$HTTP["url"] =~ "^/cgi-bin/" { cgi.assign = (".pl" => "", ".cgi" => "") }
 $tls
 CONF
   fi
@@ -169,9 +188,14 @@ http_access allow authenticated
 http_access deny all
 CONF
   fi
+  if wants smtp; then
+    mkdir -p "$dir/mail"
+    printf '%s\t%s\n' "$smtp_user" "$smtp_password" >"$dir/smtp.account"
+    chmod 600 "$dir/smtp.account"
+  fi
   # The servers may run as "nobody", who need not be able to reach this checkout
-  # (it may sit under a private home folder): they get their own copy of the script.
-  cp "$here/ftpserver.py" "$dir/ftpserver.py"
+  # (it may sit under a private home folder): they get their own copy of the scripts.
+  cp "$here/ftpserver.py" "$here/smtpserver.py" "$dir/"
   if [ "$(id -u)" -eq 0 ]; then chown -R nobody:nogroup "$dir"; fi
 
   if wants ftp; then
@@ -185,6 +209,8 @@ CONF
       echo "KOR_RIG_FTP_NOSITE_USER=$nosite_user"
       echo "KOR_RIG_FTP_NOSITE_PASSWORD=$nosite_password"
       echo "KOR_RIG_FTP_PROXY_LOGIN_SERVER=$proxy_login_server"
+      echo "KOR_RIG_SITE_USER=$site_user"
+      echo "KOR_RIG_SITE_PASSWORD=$site_password"
     } >>"$envfile.tmp"
   fi
   if wants http || wants https; then
@@ -208,6 +234,17 @@ CONF
       echo "KOR_RIG_PROXY_PASSWORD=$proxy_password"
     } >>"$envfile.tmp"
   fi
+  if wants smtp; then
+    "${runas[@]}" /usr/bin/python3 "$dir/smtpserver.py" "$smtp_port" "$dir/smtp.account" "$dir/mail" \
+      >"$dir/smtp.log" 2>&1 </dev/null &
+    pids="$pids $!"; wait_port "$smtp_port" "$!" "the mail server"
+    {
+      echo "KOR_RIG_SMTP_PORT=$smtp_port"
+      echo "KOR_RIG_SMTP_USER=$smtp_user"
+      echo "KOR_RIG_SMTP_PASSWORD=$smtp_password"
+      echo "KOR_RIG_MAIL_DIR=$dir/mail"
+    } >>"$envfile.tmp"
+  fi
   echo "KOR_RIG_PIDS=\"${pids# }\"" >>"$envfile.tmp"
   if [ -n "$watch" ]; then
     setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; "$2" stop --env "$3"' \
@@ -222,5 +259,5 @@ CONF
 case "$cmd" in
   start) start_rig ;;
   stop) stop_rig ;;
-  *) echo "usage: rig.sh start|stop [--env FILE] [--only ftp,http,https,proxy] [--watch PID]" >&2; exit 2 ;;
+  *) echo "usage: rig.sh start|stop [--env FILE] [--only ftp,http,https,proxy,smtp] [--watch PID]" >&2; exit 2 ;;
 esac

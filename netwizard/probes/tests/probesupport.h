@@ -1,0 +1,76 @@
+// Shared helpers of the probes' tests: the host's data folder in the build tree, a
+// private data folder with hand-made test files, and canned answers.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "netwizard/probes/probecontext.h"
+#include "netwizard/probes/testfiles.h"
+#include "platform/fileio.h"
+#include "platform/paths.h"
+
+namespace kor::netwizard::testing {
+
+// The wizard-data folder that the build puts beside storlane-host.
+inline std::string HostDataDirectory() {
+    const char* bin = std::getenv("KOR_BIN_DIR");
+    return path::Join(bin ? bin : ".", "../share/storlane/wizard-data");
+}
+
+inline std::string SourceDirectory() {
+    const char* src = std::getenv("KOR_TEST_SOURCE_DIR");
+    return src ? src : ".";
+}
+
+inline std::string ReadText(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void WriteText(const std::string& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// A data folder of our own for the run (StartWizardRun); removed with the object.
+class DataFolder {
+public:
+    DataFolder() : m_dir("kor-probes") { TestFileCache::StartWizardRun(m_dir.path()); }
+    const std::string& path() const { return m_dir.path(); }
+    // Writes a test file (the name may hold the ".\Original\" folder).
+    std::string Put(const std::string& name, const std::string& text) {
+        const std::string file = TestFilePath(name);
+        (void)fs::MakeDirs(path::Parent(file));
+        WriteText(file, text);
+        return file;
+    }
+
+private:
+    fs::TempDir m_dir;
+};
+
+// Calls f for every line of text (without its LF).
+template <class F>
+void ForEachLineOf(const std::string& text, F&& f) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) f(line);
+}
+
+// An answer as RequestScript would have delivered it.
+inline ScriptAnswer Answer(int status, std::string body, std::string reason = "OK") {
+    ScriptAnswer a;
+    a.arrived = true;
+    a.status = status;
+    a.statusText = std::move(reason);
+    a.body = std::move(body);
+    return a;
+}
+
+}  // namespace kor::netwizard::testing
