@@ -10,10 +10,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWhatsThis>
 
@@ -42,10 +42,6 @@ CPageDlg::CPageDlg(const PageTemplate& tmpl, PageEvents& events, QWidget* parent
     setObjectName(Q(tmpl.className));
     setProperty(kControlIdProperty, tmpl.dialogId);
     CreateControls();
-    // F1 anywhere on the page asks for help about the control that has the focus.
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    help->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(help, &QShortcut::activated, this, [this] { m_events.OnHelp(FocusedId()); });
 }
 
 void CPageDlg::CreateControls() {
@@ -189,6 +185,16 @@ void CPageDlg::ShowHelp(const std::string& text) {
     }
 }
 
+void CPageDlg::keyPressEvent(QKeyEvent* event) {
+    // F1 reaches the page from whichever of its controls has the focus.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        m_events.OnHelp(FocusedId());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void CPageDlg::mousePressEvent(QMouseEvent* event) {
     // Labels and group boxes pass their clicks on to the page, as static controls do.
     if (event->button() == Qt::RightButton) {
@@ -200,7 +206,7 @@ void CPageDlg::mousePressEvent(QMouseEvent* event) {
 }
 
 int CPageDlg::FocusedId() const {
-    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
+    for (QWidget* w = window()->focusWidget(); w && w != this; w = w->parentWidget()) {
         const QVariant id = w->property(kControlIdProperty);
         if (id.isValid() && isAncestorOf(w)) return id.toInt();
     }

@@ -45,6 +45,7 @@ public:
     virtual void GrowForRows(int) {}
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
     // Lays the controls out in template order: ungrouped fields as rows (label left,
