@@ -51,10 +51,10 @@ const char* const kUsage =
     "                    comma and \\\\ for a backslash inside TEXT.\n"
     "  --screenshot DIR  save pictures of the window in DIR: MODULE-page.png when it opens, then\n"
     "                    MODULE-N-ACTION.png after each action\n"
-    "Without --press the window waits for you: OK validates and saves, Cancel closes it. Message boxes\n"
-    "are answered from KOR_UI_ANSWERS and logged to KOR_UI_LOG; with --press and no KOR_UI_ANSWERS\n"
-    "each box takes its default and is logged to standard error. Without a display the window is\n"
-    "drawn offscreen.\n"
+    "Without --press the window waits for you: OK validates and saves, Cancel closes it. Without a\n"
+    "display the window is drawn offscreen and only opens and closes again. Message boxes are answered\n"
+    "from KOR_UI_ANSWERS and logged to KOR_UI_LOG; when nobody can answer them (--press or no display)\n"
+    "and KOR_UI_ANSWERS is not set, each box takes its default and is logged to standard error.\n"
     "Prints Initialise's result, IsDirty after opening and after each action, each Validate's result\n"
     "(and the field it focused), then the provider's record as stored (keys masked).\n"
     "Exit status: 0 done, 3 the last Validate answered FALSE, 1 failure, 2 usage error.\n";
@@ -399,7 +399,7 @@ std::unique_ptr<QApplication> MakeApplication() {
     return std::make_unique<QApplication>(argc, argv);
 }
 
-int Show(const ShowOptions& o) {
+int Show(ShowOptions o) {
     if (!o.screenshots.empty()) {
         if (Status made = fs::MakeDirs(o.screenshots); !made) {
             std::fprintf(stderr, "storlane-host: cannot create %s: %s\n", o.screenshots.c_str(), made.error().message.c_str());
@@ -408,6 +408,12 @@ int Show(const ShowOptions& o) {
     }
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!o.pressed && platform && std::string(platform) == "offscreen") {
+        // Nobody could reach an offscreen window: open it, report, and end.
+        std::fputs("storlane-host: psp show: no display, so the window only opens and closes again\n", stderr);
+        o.pressed = true;
+    }
     if (o.pressed) {
         // Unattended: no box may wait for a person.
         ::setenv("KOR_UI_ANSWERS", "", 0);

@@ -143,8 +143,9 @@ std::unique_ptr<ConfigPage> CPspConfigCtrl::MakePage() {
 }
 
 bool CPspConfigCtrl::CreatePage() {
+    if (!m_hParent) return false;  // no window of the host's to show the page in
     const PageLibrary* lib = LoadPageLibrary();
-    if (!lib || !m_hParent) return false;
+    if (!lib) return false;
     std::unique_ptr<ConfigPage> page = MakePage();
     std::unique_ptr<PageWindow> window(lib->createPage(m_hParent, &page->Template(), page.get()));
     if (!window) return false;
