@@ -524,6 +524,13 @@ TEST_F(RelayPage, WithoutLoginNoFieldsAreShownNorChecked) {
     EXPECT_EQ(Do("Validate", {"", "TRUE"}), "TRUE") << "no StoreFrontID or CPI Hash field to check";
     EXPECT_EQ(TakeUiLog(), "");
     EXPECT_EQ(Stored(id, "Debugging"), "1");
+
+    // With LOGIN but neither a StoreFrontID nor a CPI Hash field, there is nothing of those to check.
+    m_host = std::make_unique<HostWindow>();
+    Open(kRelay, RelayProvider({{"ADF03_Label", "LABEL", "Shop name"}}));
+    EXPECT_TRUE(Field("ADF3")->isVisible());
+    EXPECT_EQ(Do("Validate", {"", "TRUE"}), "TRUE");
+    EXPECT_EQ(TakeUiLog(), "");
 }
 
 TEST_F(RelayPage, StoreFrontIdCurrencyAndCpiHash) {
