@@ -15,12 +15,6 @@
 namespace kor::psp::test {
 namespace {
 
-constexpr const char* kPsp = "PSPControl.PSPConfigCtrl.1";
-constexpr const char* kRelay = "RELAYCONTROL.RelayControlCtrl.1";
-constexpr const char* kSigned = "SignedPspControl.OCCConfigCtrl.1";
-constexpr const char* kAuthNet = "AuthorizeNet.AuthorizeNetConfigCtrl.1";
-constexpr const char* kCashPay = "KorCashPay.ConfigCtrl.1";
-
 const Md5InitialValue kOwn = *ParseMd5InitialValue(builtin::kOwnMd5InitialValue);
 
 // What Perl reads back for a stored value: line breaks become single spaces.

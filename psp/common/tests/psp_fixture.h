@@ -58,6 +58,13 @@ inline std::string Logged(const std::string& text) {
     return out;
 }
 
+// The Config controls' ProgIDs.
+inline constexpr const char* kPsp = "PSPControl.PSPConfigCtrl.1";
+inline constexpr const char* kRelay = "RELAYCONTROL.RelayControlCtrl.1";
+inline constexpr const char* kSigned = "SignedPspControl.OCCConfigCtrl.1";
+inline constexpr const char* kAuthNet = "AuthorizeNet.AuthorizeNetConfigCtrl.1";
+inline constexpr const char* kCashPay = "KorCashPay.ConfigCtrl.1";
+
 inline const char* const kModules[] = {"RelayControl", "SignedPspControl", "AuthGatewayOcx", "PspControl", "CashPay"};
 
 class PspHome : public ::testing::Test {

@@ -19,16 +19,9 @@
 
 #include "psp/common/tests/psp_fixture.h"
 #include "psp/pages/currencywarningbox.h"
-#include "psp/pages/versionbox.h"
 
 namespace kor::psp::test {
 namespace {
-
-constexpr const char* kPsp = "PSPControl.PSPConfigCtrl.1";
-constexpr const char* kRelay = "RELAYCONTROL.RelayControlCtrl.1";
-constexpr const char* kSigned = "SignedPspControl.OCCConfigCtrl.1";
-constexpr const char* kAuthNet = "AuthorizeNet.AuthorizeNetConfigCtrl.1";
-constexpr const char* kCashPay = "KorCashPay.ConfigCtrl.1";
 
 constexpr const char* kOccCaption = "Online Credit Card Configuration";
 constexpr const char* kAuthNetCaption = "Authorize.Net Configuration Control";
