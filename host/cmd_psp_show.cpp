@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -399,13 +398,8 @@ std::unique_ptr<QApplication> MakeApplication() {
     return std::make_unique<QApplication>(argc, argv);
 }
 
-int Show(ShowOptions o) {
-    if (!o.screenshots.empty()) {
-        if (Status made = fs::MakeDirs(o.screenshots); !made) {
-            std::fprintf(stderr, "storlane-host: cannot create %s: %s\n", o.screenshots.c_str(), made.error().message.c_str());
-            return 1;
-        }
-    }
+// Offscreen without a display; unattended runs answer every box with its default.
+void PrepareEnvironment(ShowOptions& o) {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -419,6 +413,16 @@ int Show(ShowOptions o) {
         ::setenv("KOR_UI_ANSWERS", "", 0);
         ::setenv("KOR_UI_LOG", "/dev/stderr", 0);
     }
+}
+
+int Show(ShowOptions o) {
+    if (!o.screenshots.empty()) {
+        if (Status made = fs::MakeDirs(o.screenshots); !made) {
+            std::fprintf(stderr, "storlane-host: cannot create %s: %s\n", o.screenshots.c_str(), made.error().message.c_str());
+            return 1;
+        }
+    }
+    PrepareEnvironment(o);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines in order with the logged boxes
     const std::unique_ptr<QApplication> app = MakeApplication();
     ui::InstallQtPort();
@@ -443,7 +447,6 @@ int Show(ShowOptions o) {
         std::fprintf(stderr, "storlane-host: the page cannot be shown (no such provider, no database, or no pages library)\n");
         return 1;
     }
-    QPointer<ProviderSettingsWindow> alive(&window);
     ShowRun run(o, d, window);
     window.show();
     ShowRun::Settle();

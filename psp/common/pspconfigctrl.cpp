@@ -146,14 +146,19 @@ bool CPspConfigCtrl::CreatePage() {
     if (!m_hParent) return false;  // no window of the host's to show the page in
     const PageLibrary* lib = LoadPageLibrary();
     if (!lib) return false;
-    std::unique_ptr<ConfigPage> page = MakePage();
-    std::unique_ptr<PageWindow> window(lib->createPage(m_hParent, &page->Template(), page.get()));
-    if (!window) return false;
-    page->Open(*window);
-    if (!m_bEnabled) page->Enable(false);
-    m_pPage = std::move(page);
-    m_pPageWindow = std::move(window);
-    return true;
+    try {
+        std::unique_ptr<ConfigPage> page = MakePage();
+        // Declared after the page, so it also goes first when opening fails.
+        std::unique_ptr<PageWindow> window(lib->createPage(m_hParent, &page->Template(), page.get()));
+        if (!window) return false;
+        page->Open(*window);
+        if (!m_bEnabled) page->Enable(false);
+        m_pPage = std::move(page);
+        m_pPageWindow = std::move(window);
+        return true;
+    } catch (const std::exception&) {
+        return false;  // a record that cannot be read: the page cannot be made
+    }
 }
 
 std::string CPspConfigCtrl::Setting(const std::string& valueName, std::string_view fallback) const {
