@@ -6,6 +6,9 @@
 #include <string>
 
 #include "host/commands.h"
+#ifdef KOR_HOST_PSP_SHOW
+#include "host/pspshow.h"
+#endif
 #include "platform/component/component.h"
 #include "platform/odbc.h"
 #include "platform/paths.h"
@@ -23,6 +26,7 @@ void PspUsage() {
         "usage: storlane-host psp register MODULE | unregister MODULE\n"
         "       storlane-host psp provider add [--id ID] [COLUMN=VALUE]... [--attr NAME TYPE VALUE]...\n"
         "       storlane-host psp call PROGID METHOD [--provider ID] [ARGS...]\n"
+        "       storlane-host psp show MODULE --provider ID [--site DIR] [--press ACTIONS]... [--screenshot DIR]\n"
         "MODULE is RelayControl, SignedPspControl, AuthGatewayOcx, PspControl or CashPay.\n",
         stderr);
 }
@@ -165,6 +169,14 @@ int CmdPsp(HostEnv&, const Args& args) {
     if (args[0] == "unregister") return Register(rest, true);
     if (args[0] == "provider" && !rest.empty() && rest[0] == "add") return ProviderAdd(Args(rest.begin() + 1, rest.end()));
     if (args[0] == "call") return Call(rest);
+    if (args[0] == "show") {
+#ifdef KOR_HOST_PSP_SHOW
+        return PspShow(rest);
+#else
+        std::fputs("storlane-host: psp show needs the Qt parts, which this build left out\n", stderr);
+        return 1;
+#endif
+    }
     PspUsage();
     return 2;
 }

@@ -22,7 +22,7 @@ void Usage() {
         "  demo upgrade                       build a demo site and upgrade it\n"
         "  wizard [--set NAME=VALUE]... [--ssl-mode N] [--brochure] [--init [0|1]] [--dump]\n"
         "  net chmod|request|put|list ...     try the wizard's network layer\n"
-        "  psp register|unregister|provider|call ...\n"
+        "  psp register|unregister|provider|call|show ...\n"
         "The home is --home DIR, else $STORLANE_HOME, else ~/.local/share/storlane-host.\n",
         stderr);
 }

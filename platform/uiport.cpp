@@ -238,6 +238,8 @@ Port& Current() {
     return s.headless;
 }
 
+bool IsScripted() { return std::getenv("KOR_UI_ANSWERS") != nullptr; }
+
 void Install(std::unique_ptr<Port> port) {
     PortState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);

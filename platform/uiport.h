@@ -55,6 +55,11 @@ public:
 // The port in use (see the file comment for how it is chosen).
 Port& Current();
 
+// True when KOR_UI_ANSWERS selects the scripted port: windows of a program's own
+// design (not plain boxes) are then asked through Current() as boxes, so scripts
+// answer and log them too.
+bool IsScripted();
+
 // Installs a port for the rest of the process (ignored while KOR_UI_ANSWERS is set,
 // so scripted tests stay scripted). Passing nullptr restores the default.
 void Install(std::unique_ptr<Port> port);

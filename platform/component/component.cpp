@@ -71,6 +71,7 @@ Guid MakeGuid(std::string_view text) {
 const Guid IID_IUnknown = MakeGuid("{00000000-0000-0000-C000-000000000046}");
 const Guid IID_IDispatch = MakeGuid("{00020400-0000-0000-C000-000000000046}");
 const Guid IID_IClassFactory = MakeGuid("{00000001-0000-0000-C000-000000000046}");
+const Guid IID_IOleControlWindow = MakeGuid("{5E4A1C80-7B2D-4E61-9F0A-3C8D2B6E7A41}");
 
 // ---- strings and variants -----------------------------------------------------
 
@@ -447,6 +448,13 @@ HRESULT PutStringProperty(IDispatch& object, std::string_view property, std::str
     hr = object.Invoke(id, DISPATCH_PROPERTYPUT, &v, 1, nullptr);
     VariantClear(v);
     return hr;
+}
+
+HRESULT SetParentWindow(IUnknown& control, WindowHandle parent) {
+    ComPtr<IOleControlWindow> window;
+    const HRESULT hr = control.QueryInterface(IID_IOleControlWindow, window.out());
+    if (Failed(hr)) return hr;
+    return window->SetParentWindow(parent);
 }
 
 }  // namespace kor::com

@@ -178,6 +178,25 @@ protected:
     ~IClassFactory() = default;
 };
 
+// A native window as a container hands it to a control: in this system a QWidget*.
+// The component layer never looks inside it, so it does not depend on a toolkit.
+using WindowHandle = void*;
+
+extern const Guid IID_IOleControlWindow;
+
+// The one operation by which a container places an in-process control inside its
+// own window, as an in-place activation does: the control's window becomes a child
+// of `parent` and fills it. A null parent detaches the control from any window.
+// Controls without a user interface do not offer this interface.
+class IOleControlWindow : public IUnknown {
+public:
+    // S_OK; E_FAIL when the control cannot live in that window.
+    virtual HRESULT SetParentWindow(WindowHandle parent) = 0;
+
+protected:
+    ~IOleControlWindow() = default;
+};
+
 // An owning interface pointer (one reference).
 template <class T>
 class ComPtr {
@@ -272,6 +291,10 @@ Result<CallOutcome> CallByName(IDispatch& object, std::string_view member,
 
 // Property put of a string property by name.
 HRESULT PutStringProperty(IDispatch& object, std::string_view property, std::string_view value);
+
+// Hands a control the window it lives in (IOleControlWindow); E_NOINTERFACE when the
+// control has no window of its own.
+HRESULT SetParentWindow(IUnknown& control, WindowHandle parent);
 
 }  // namespace kor::com
 

@@ -9,6 +9,8 @@
 #include "platform/registry.h"
 #include "platform/strings.h"
 #include "platform/uiport.h"
+#include "psp/common/pagelibrary.h"
+#include "psp/common/pspconfigpage.h"
 #include "psp/common/settingsfile.h"
 
 namespace kor::psp {
@@ -58,11 +60,6 @@ enum : DISPID {
 // A data source name goes into "DSN=%s;": characters that would end or add a
 // connect-string attribute are refused rather than passed on.
 bool IsPlainDataSourceName(const std::string& name) { return name.find_first_of(";={}") == std::string::npos; }
-
-// At least 10 characters, "http" in any case at the start, and "://" inside.
-bool IsValidProviderUrl(const std::string& url) {
-    return url.size() >= 10 && str::StartsWithNoCase(url, "http") && url.find("://") != std::string::npos;
-}
 }  // namespace
 
 std::span<const MemberInfo> ConfigMembers(bool bytes) {
@@ -81,13 +78,87 @@ void ShowAboutBox(const ModuleTraits& traits) {
 CPspConfigCtrl::CPspConfigCtrl(ModuleTraits traits)
     : DispatchObject(ConfigMembers(traits.booleansAsBytes)), m_traits(std::move(traits)) {}
 
-CPspConfigCtrl::~CPspConfigCtrl() { FreeState(); }
+CPspConfigCtrl::~CPspConfigCtrl() {
+    FreeState();
+    (void)SetParentWindow(nullptr);
+}
+
+void CPspConfigCtrl::ClosePage() {
+    // The window first: it reports to the page logic until it is gone.
+    m_pPageWindow.reset();
+    m_pPage.reset();
+}
 
 void CPspConfigCtrl::FreeState() {
     m_bReady = false;
-    // There is no page yet; the record goes before the connection it reads through.
+    // Page, record, connection: each before what it uses.
+    ClosePage();
     m_pRecord.reset();
     m_pDatabase.reset();
+}
+
+namespace {
+// The toolkit's message boxes replace the module's default ones while at least one
+// control of the module lives in a host window.
+int g_uiPortUsers = 0;
+
+bool AcquireToolkitUiPort() {
+    const PageLibrary* lib = LoadPageLibrary();
+    if (!lib) return false;
+    if (g_uiPortUsers == 0) {
+        std::unique_ptr<ui::Port> port(lib->createUiPort());
+        if (!port) return false;
+        ui::Install(std::move(port));
+    }
+    ++g_uiPortUsers;
+    return true;
+}
+
+void ReleaseToolkitUiPort() {
+    if (--g_uiPortUsers == 0) ui::Install(nullptr);
+}
+}  // namespace
+
+HRESULT CPspConfigCtrl::QueryInterface(const Guid& iid, void** ppv) {
+    if (ppv && iid == IID_IOleControlWindow) {
+        *ppv = static_cast<IOleControlWindow*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return DispatchObject::QueryInterface(iid, ppv);
+}
+
+HRESULT CPspConfigCtrl::SetParentWindow(WindowHandle parent) {
+    if (parent == m_hParent) return S_OK;
+    ClosePage();  // a page lives in the window it was made in
+    m_hParent = parent;
+    if (m_bHoldsUiPort) ReleaseToolkitUiPort();
+    m_bHoldsUiPort = parent && AcquireToolkitUiPort();
+    return S_OK;
+}
+
+std::unique_ptr<ConfigPage> CPspConfigCtrl::MakePage() {
+    return std::make_unique<PspConfigPage>(m_traits.page, m_traits.caption, *m_pRecord,
+                                           [this] { return PublicKeyPresent(); });
+}
+
+bool CPspConfigCtrl::CreatePage() {
+    if (!m_hParent) return false;  // no window of the host's to show the page in
+    const PageLibrary* lib = LoadPageLibrary();
+    if (!lib) return false;
+    try {
+        std::unique_ptr<ConfigPage> page = MakePage();
+        // Declared after the page, so it also goes first when opening fails.
+        std::unique_ptr<PageWindow> window(lib->createPage(m_hParent, &page->Template(), page.get()));
+        if (!window) return false;
+        page->Open(*window);
+        if (!m_bEnabled) page->Enable(false);
+        m_pPage = std::move(page);
+        m_pPageWindow = std::move(window);
+        return true;
+    } catch (const std::exception&) {
+        return false;  // a record that cannot be read: the page cannot be made
+    }
 }
 
 std::string CPspConfigCtrl::Setting(const std::string& valueName, std::string_view fallback) const {
@@ -104,11 +175,12 @@ void CPspConfigCtrl::SetDataSourceName(std::string name) {
 }
 
 void CPspConfigCtrl::Enable(bool bEnable) {
-    // Without a page only the control's own state changes.
+    // Without a page only the control's own state changes; a page made later starts so.
     m_bEnabled = bEnable;
+    if (m_pPage) m_pPage->Enable(bEnable);
 }
 
-bool CPspConfigCtrl::IsDirty() const { return true; }  // no page: always worth saving
+bool CPspConfigCtrl::IsDirty() const { return m_pPage ? m_pPage->IsDirty() : true; }  // no page: worth saving
 
 int16_t CPspConfigCtrl::Initialise(bool bShowUI, int32_t nOCCProviderID) {
     // A second call replaces what the first one opened.
@@ -141,9 +213,7 @@ int16_t CPspConfigCtrl::Initialise(bool bShowUI, int32_t nOCCProviderID) {
         FreeState();
         return -1;
     }
-    if (bShowUI) {
-        // The configuration page comes with the page layer; until then it cannot be
-        // created, which Initialise reports as it reports any page failure.
+    if (bShowUI && !CreatePage()) {
         FreeState();
         return -1;
     }
@@ -176,9 +246,11 @@ bool CPspConfigCtrl::ValidateRecord() {
     return false;
 }
 
-bool CPspConfigCtrl::Validate(const std::string& siteDir, bool /*bSave*/) {
-    // Without a page there is nothing to save: the record is only checked.
+bool CPspConfigCtrl::Validate(const std::string& siteDir, bool bSave) {
     if (!m_bReady) return false;
+    // The module's own check runs before the page stores anything.
+    if (m_pPage) return m_pPage->Validate(siteDir, bSave, [&] { return ValidateExtra(siteDir); });
+    // Without a page there is nothing to save: the record is only checked.
     if (!ValidateRecord()) return false;
     return ValidateExtra(siteDir);
 }

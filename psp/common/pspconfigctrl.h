@@ -10,6 +10,7 @@
 
 #include "platform/component/dispatchobject.h"
 #include "platform/odbc.h"
+#include "psp/common/configpage.h"
 #include "psp/common/providerfiles.h"
 #include "psp/common/providerrecords.h"
 
@@ -22,6 +23,7 @@ struct ModuleTraits {
     std::string generatorLine;   // line 3 of the settings file, without its line end
     bool booleansAsBytes = false;  // the type library declares BOOL members as VT_I1
     bool cashPayTexts = false;   // the cash-payment wording of the database and record messages
+    PageKind page = PageKind::Generic;  // the configuration page it shows
 };
 
 // The registry key that holds a module's settings (HKEY_LOCAL_MACHINE).
@@ -33,10 +35,18 @@ std::string ModuleSetting(const std::string& moduleName, const std::string& valu
 std::span<const com::MemberInfo> ConfigMembers(bool bytes);
 std::span<const com::MemberInfo> ManagerMembers();
 
-class CPspConfigCtrl : public com::DispatchObject {
+class CPspConfigCtrl : public com::DispatchObject, public com::IOleControlWindow {
 public:
     explicit CPspConfigCtrl(ModuleTraits traits);
     ~CPspConfigCtrl() override;
+
+    // IUnknown for both interfaces; IOleControlWindow places the control's window
+    // (and its page, when Initialise shows one) in the host's window. Changing the
+    // parent while a page is shown closes that page.
+    com::HRESULT QueryInterface(const com::Guid& iid, void** ppv) override;
+    uint32_t AddRef() override { return DispatchObject::AddRef(); }
+    uint32_t Release() override { return DispatchObject::Release(); }
+    com::HRESULT SetParentWindow(com::WindowHandle parent) override;
 
     // The members, callable directly (tests) and through Invoke.
     void SetDataSourceName(std::string name);
@@ -67,6 +77,10 @@ protected:
     // A check after the record validation passed (provider files present).
     virtual bool ValidateExtra(const std::string& /*siteDir*/) { return true; }
     virtual bool CheckSignatureImpl(const std::string& parameters) = 0;
+    // The configuration page's logic; by default the shared page of the module's kind.
+    virtual std::unique_ptr<ConfigPage> MakePage();
+    // SignedPspControl's page asks whether the provider's public value is there.
+    virtual bool PublicKeyPresent() const { return true; }
 
     // For the hooks.
     const ModuleTraits& Traits() const { return m_traits; }
@@ -78,6 +92,9 @@ protected:
 private:
     com::HRESULT Call(const com::MemberInfo& member, uint16_t flags, const com::Args& args, com::Variant& result) override;
     void FreeState();
+    void ClosePage();
+    // Creates and shows the page in the parent window; false when it cannot be made.
+    bool CreatePage();
     bool ValidateRecord();
     // Builds the whole settings file; -2 for no process script URL, -1 on failure.
     int16_t BuildSettingsFile(const std::string& siteDir, std::string& out);
@@ -87,9 +104,14 @@ private:
     bool m_bModified = false;
     bool m_bEnabled = true;
     bool m_bReady = false;  // the last Initialise succeeded
-    // Destruction order matters: the record before the connection it uses.
+    com::WindowHandle m_hParent = nullptr;  // the host's window for the control (a QWidget*)
+    bool m_bHoldsUiPort = false;  // this control keeps the toolkit's message boxes installed
+    // Destruction order matters: the page before the record it shows, the record
+    // before the connection it uses (members die in reverse order).
     std::unique_ptr<odbc::Connection> m_pDatabase;
     std::unique_ptr<COCCProviderSet> m_pRecord;
+    std::unique_ptr<ConfigPage> m_pPage;
+    std::unique_ptr<PageWindow> m_pPageWindow;  // before the page logic it reports to
 };
 
 // The Manager control: a placeholder whose one member is AboutBox.

@@ -123,6 +123,18 @@ TEST_F(ComponentTest, CreatesByClsidAndProgIdAndCallsTyped) {
     }
 }
 
+TEST_F(ComponentTest, ParentWindowReachesTheControlUnchanged) {
+    ASSERT_EQ(RegisterModuleFile(ModulePath()).value_or(E_FAIL), S_OK);
+    auto obj = CreateInstance(kProgId, kor::reg::Hive(m_hivePath));
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(CallByName(**obj, "ParentTag", {})->result, "-1");
+    int32_t tag = 4711;
+    EXPECT_EQ(SetParentWindow(**obj, &tag), S_OK);
+    EXPECT_EQ(CallByName(**obj, "ParentTag", {})->result, "4711");
+    EXPECT_EQ(SetParentWindow(**obj, nullptr), S_OK);
+    EXPECT_EQ(CallByName(**obj, "ParentTag", {})->result, "-1");
+}
+
 TEST_F(ComponentTest, InvokeChecksArgumentTypes) {
     ASSERT_EQ(RegisterModuleFile(ModulePath()).value_or(E_FAIL), S_OK);
     auto obj = CreateInstance(kProgId, kor::reg::Hive(m_hivePath));

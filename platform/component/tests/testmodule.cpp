@@ -1,5 +1,6 @@
 // A tiny module for the component layer's tests: one control with a property, a
-// method with typed arguments and an out parameter, and one member that throws.
+// method with typed arguments and an out parameter, one member that throws, and a
+// window of its own (it reads back the tag its parent window points at).
 #include <stdexcept>
 
 #include "platform/component/dispatchobject.h"
@@ -14,11 +15,28 @@ const MemberInfo kMembers[] = {
     {2, "Add", DISPATCH_METHOD, VT_I4, kAddParams, 4},
     {3, "Echo", DISPATCH_METHOD, VT_BSTR, kEchoParams, 2},
     {4, "Throw", DISPATCH_METHOD, VT_BOOL, nullptr, 0},
+    {5, "ParentTag", DISPATCH_METHOD, VT_I4, nullptr, 0},
 };
 
-class TestControl final : public DispatchObject {
+class TestControl final : public DispatchObject, public IOleControlWindow {
 public:
     TestControl() : DispatchObject(kMembers) {}
+
+    HRESULT QueryInterface(const Guid& iid, void** ppv) override {
+        if (ppv && iid == IID_IOleControlWindow) {
+            *ppv = static_cast<IOleControlWindow*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return DispatchObject::QueryInterface(iid, ppv);
+    }
+    uint32_t AddRef() override { return DispatchObject::AddRef(); }
+    uint32_t Release() override { return DispatchObject::Release(); }
+    // The test's "window" is an int32_t tag.
+    HRESULT SetParentWindow(WindowHandle parent) override {
+        m_parent = static_cast<const int32_t*>(parent);
+        return S_OK;
+    }
 
 protected:
     HRESULT Call(const MemberInfo& m, uint16_t flags, const Args& a, Variant& r) override {
@@ -41,12 +59,14 @@ protected:
             r = MakeBstr(s);
             return S_OK;
         }
+        case 5: r = MakeI4(m_parent ? *m_parent : -1); return S_OK;
         default: throw std::runtime_error("escaping exception");
         }
     }
 
 private:
     std::string m_name;
+    const int32_t* m_parent = nullptr;
 };
 
 IDispatch* CreateTestControl() { return new TestControl; }

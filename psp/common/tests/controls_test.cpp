@@ -15,12 +15,6 @@
 namespace kor::psp::test {
 namespace {
 
-constexpr const char* kPsp = "PSPControl.PSPConfigCtrl.1";
-constexpr const char* kRelay = "RELAYCONTROL.RelayControlCtrl.1";
-constexpr const char* kSigned = "SignedPspControl.OCCConfigCtrl.1";
-constexpr const char* kAuthNet = "AuthorizeNet.AuthorizeNetConfigCtrl.1";
-constexpr const char* kCashPay = "KorCashPay.ConfigCtrl.1";
-
 const Md5InitialValue kOwn = *ParseMd5InitialValue(builtin::kOwnMd5InitialValue);
 
 // What Perl reads back for a stored value: line breaks become single spaces.
@@ -30,21 +24,6 @@ std::string ReadBack(std::string v) {
     return str::ReplaceAll(v, "\n", " ");
 }
 
-// Evaluates the settings file in perl and prints the named variables joined by \x01.
-std::string PerlRead(const std::string& file, const std::string& names) {
-    const std::string script = R"PERL(our ($TRUE, $FALSE) = (1, 0); local $/; open(my $f, '<', $ARGV[0]) or die "open: $!";
-my $code = <$f>; my $expr = join(',', map { "\$$_" } split(/,/, $ARGV[1]));
-my $r = eval($code . "\n;join(qq(\\x01), " . $expr . ")"); die "eval: $@" if $@; print $r;)PERL";
-    auto r = proc::Run("perl", {"-e", script, file, names});
-    EXPECT_TRUE(r.ok() && r->exitCode == 0) << (r.ok() ? r->output : r.error().message);
-    return r.ok() ? r->output : std::string();
-}
-
-std::string Join(std::initializer_list<std::string> parts) {
-    std::string s;
-    for (const auto& p : parts) s += (s.empty() ? "" : "\x01") + p;
-    return s;
-}
 
 std::vector<std::string> OutputFolder(const std::string& dir) {
     std::vector<std::string> names;
@@ -260,7 +239,7 @@ TEST_F(PspControls, InitialiseResults) {
     EXPECT_EQ(Call(*noSource, "Initialise", {"FALSE", std::to_string(id)}), "-1");
 
     auto d = Create(kPsp);
-    // The page arrives with the page layer; until then asking for it fails.
+    // Without a window from the host there is nowhere to show the page.
     EXPECT_EQ(Call(d, "Initialise", {"TRUE", std::to_string(id)}), "-1");
     EXPECT_EQ(Call(d, "GetProviderID"), "0");
 

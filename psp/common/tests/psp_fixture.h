@@ -15,6 +15,7 @@
 #include "platform/odbc.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/strings.h"
 #include "platform/registry.h"
 
 namespace kor::psp::test {
@@ -27,6 +28,42 @@ inline std::string LibDir() {
     const char* d = std::getenv("KOR_LIB_DIR");
     return d ? d : "";
 }
+
+// Evaluates a settings file in perl and prints the named variables joined by \x01.
+inline std::string PerlRead(const std::string& file, const std::string& names) {
+    const std::string script = R"PERL(our ($TRUE, $FALSE) = (1, 0); local $/; open(my $f, '<', $ARGV[0]) or die "open: $!";
+my $code = <$f>; my $expr = join(',', map { "\$$_" } split(/,/, $ARGV[1]));
+my $r = eval($code . "\n;join(qq(\\x01), " . $expr . ")"); die "eval: $@" if $@; print $r;)PERL";
+    auto r = proc::Run("perl", {"-e", script, file, names});
+    EXPECT_TRUE(r.ok() && r->exitCode == 0) << (r.ok() ? r->output : r.error().message);
+    return r.ok() ? r->output : std::string();
+}
+
+inline std::string Join(std::initializer_list<std::string> parts) {
+    std::string s;
+    for (const auto& p : parts) s += (s.empty() ? "" : "\x01") + p;
+    return s;
+}
+
+// A text as the ui log writes it: CR, LF, TAB and backslash escaped.
+inline std::string Logged(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else out += c;
+    }
+    return out;
+}
+
+// The Config controls' ProgIDs.
+inline constexpr const char* kPsp = "PSPControl.PSPConfigCtrl.1";
+inline constexpr const char* kRelay = "RELAYCONTROL.RelayControlCtrl.1";
+inline constexpr const char* kSigned = "SignedPspControl.OCCConfigCtrl.1";
+inline constexpr const char* kAuthNet = "AuthorizeNet.AuthorizeNetConfigCtrl.1";
+inline constexpr const char* kCashPay = "KorCashPay.ConfigCtrl.1";
 
 inline const char* const kModules[] = {"RelayControl", "SignedPspControl", "AuthGatewayOcx", "PspControl", "CashPay"};
 
