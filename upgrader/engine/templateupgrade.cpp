@@ -477,19 +477,21 @@ CTemplateChunk* CTemplateUpgrade::AppendMerged(const CTemplateChunk& source, int
     }
     std::unique_ptr<CTemplateChunk> copy = source.Copy();
     copy->m_nState = state;
-    if (copy->m_bEndOfLine)
-        copy->m_strEol = m_strMergeEol;
-    if (copy->m_strText.find_first_of("\r\n") != std::string::npos)
-        copy->m_strText = WithLineEnds(copy->m_strText, m_strMergeEol);
     return CTemplateFile::Append(merged, std::move(copy));
 }
 
 void CTemplateUpgrade::AppendRange(const CTemplateFile& file, int first, int end, int state) {
+    // The user's chunks keep their bytes; the others take the user's line breaks.
     const bool user = &file == m_pUserFile.get();
     for (int i = first; i < end; ++i) {
         CTemplateChunk* source = file.At(i);
         CTemplateChunk* copy = AppendMerged(*source, state);
-        if (user) {
+        if (!user) {
+            if (copy->m_bEndOfLine)
+                copy->m_strEol = m_strMergeEol;
+            if (copy->m_strText.find_first_of("\r\n") != std::string::npos)
+                copy->m_strText = WithLineEnds(copy->m_strText, m_strMergeEol);
+        } else if (state != kStateStandard) {
             source->m_pMatch[kSlotMerged] = copy;
             source->m_pMatchEnd[kSlotMerged] = copy;
         }
@@ -516,8 +518,8 @@ bool CTemplateUpgrade::BuildMerge() {
 
     for (const MergeRegion& r : MergeRegions(*mine, *theirs, old.Count(), user.m_chunks, fresh.m_chunks)) {
         switch (r.kind) {
-        case MergeRegion::kUnchanged:
-            AppendRange(fresh, r.n0, r.n1, kStateStandard);
+        case MergeRegion::kUnchanged:  // the same in all three, line ends aside
+            AppendRange(user, r.u0, r.u1, kStateStandard);
             break;
         case MergeRegion::kTheme:
             AppendRange(fresh, r.n0, r.n1, kStateNewTheme);

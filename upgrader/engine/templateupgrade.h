@@ -103,8 +103,9 @@ public:
     // (user with original, original with new theme): where only one side changed
     // the original, that side's chunks; where both changed it alike, the user's;
     // otherwise a conflict that holds the user's chunks and then the new theme's
-    // (see m_conflicts). Chunks the user deleted stay as Deleted. Every line break
-    // takes the user file's style. False when a comparison does not fit its files.
+    // (see m_conflicts). Chunks the user deleted stay as Deleted. Chunks from the
+    // user file keep their bytes; the others take the user file's line break
+    // (MergeLineEnd). False when a comparison does not fit its files.
     bool BuildMerge();
     // False, with the conflict message as the log's last line, when the merge holds
     // a conflict or lacks a chunk the user changed or added.

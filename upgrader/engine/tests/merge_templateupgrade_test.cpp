@@ -178,6 +178,9 @@ TEST_F(UpgradeItemTest, EditsAreNeverLostSilently) {
         {"the merge takes the user file's line ends", 9, "<p>a</p>\n<p>b</p>\n", "<p>A!</p>\r\n<p>b</p>\r\n",
          "<p>a</p>\n<p>b</p>\n<a\nhref=\"c\">c</a>\n", kMsgMerged,
          "<p>A!</p>\r\n<p>b</p>\r\n<a\r\nhref=\"c\">c</a>\r\n"},
+        {"a mixed user file keeps its own line ends", 9, "<p>a</p>\n<p>b</p>\n<p>c</p>\n",
+         "<p>A!</p>\r\n<p>b</p>\n<p>c</p>\r\n", "<p>a</p>\n<p>b</p>\n<p>c</p>\n<p>d</p>\n", kMsgMerged,
+         "<p>A!</p>\r\n<p>b</p>\n<p>c</p>\r\n<p>d</p>\r\n"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
