@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "upgrader/engine/threewaymerge.h"
+
 namespace kor::upgrader {
 
 namespace {
@@ -14,29 +16,21 @@ struct Piece {
     std::string user, original, theme;
 };
 
-std::string WrittenText(const CTemplateFile& file, int first, int end, const std::string& eol, bool ownLineEnds) {
+// The written text of file[first, end). The merged file's chunks are written as
+// Upgrade writes them; the original theme's (`original`) get the merge's line breaks.
+std::string WrittenText(const CTemplateFile& file, int first, int end, const std::string& eol, bool original) {
     std::string out;
     for (int i = first; i < end; ++i) {
         const CTemplateChunk& c = *file.At(i);
-        if (c.m_nState == kStateDeleted && !ownLineEnds)
-            continue;
-        if (!ownLineEnds) {
-            out += c.m_strText;
-        } else {
-            // The original's chunks have their own line breaks: give them the merge's.
-            for (size_t k = 0; k < c.m_strText.size(); ++k) {
-                const char ch = c.m_strText[k];
-                if (ch != '\r' && ch != '\n') {
-                    out += ch;
-                    continue;
-                }
-                if (ch == '\r' && k + 1 < c.m_strText.size() && c.m_strText[k + 1] == '\n')
-                    ++k;
+        if (original) {
+            out += WithLineEnds(c.m_strText, eol);
+            if (c.m_bEndOfLine)
                 out += eol;
-            }
+        } else if (c.m_nState != kStateDeleted) {
+            out += c.m_strText;
+            if (c.m_bEndOfLine)
+                out += c.LineEnd();
         }
-        if (c.m_bEndOfLine)
-            out += ownLineEnds ? eol : c.LineEnd();
     }
     return out;
 }

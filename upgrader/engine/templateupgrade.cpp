@@ -409,22 +409,6 @@ bool HasLineEnds(const CTemplateFile& f) {
     return std::any_of(f.m_chunks.begin(), f.m_chunks.end(), [](const auto& c) { return c->m_bEndOfLine; });
 }
 
-// `text` with every line break (CR LF, CR or LF) written as `eol`.
-std::string WithLineEnds(const std::string& text, const std::string& eol) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            out += eol;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // Sets the presence and change bits between the original and a version from the
 // hunks that decide the merge (the comparison may ignore case or blanks, and its
 // insertions and deletions may have been moved to whole lines): outside the hunks

@@ -112,9 +112,9 @@ public:
     bool CheckConflicts();
 
     const std::string& LastError() const { return m_strLastError; }
-    // The line break a merge writes everywhere: the user file's most used one (the
-    // new, then the original theme's when the user file has none; CR LF when no
-    // file has any).
+    // The line break a merge gives what it takes from the themes: the user file's
+    // most used one (the new, then the original theme's when the user file has
+    // none; CR LF when no file has any).
     std::string MergeLineEnd() const;
 
     // Where status values go; by default the [UpgradeFiles] table. A program
@@ -162,8 +162,8 @@ protected:
     bool Decide();
     bool ProposeMerge();
     CTemplateChunk* AppendMerged(const CTemplateChunk& source, int state);
-    // Appends copies of file[first, end) with `state`; the user's copies are linked
-    // to the chunks they came from.
+    // Appends copies of file[first, end) with `state`. Copies of the user's changed
+    // chunks are linked to them (slot 3); the themes' copies take MergeLineEnd().
     void AppendRange(const CTemplateFile& file, int first, int end, int state);
     void LinkPass1(CTemplateFile& left, int leftRole, CTemplateFile& right, int rightRole, const DiffList& list);
     void MarkChange(CTemplateFile& file, int role, ChunkRange own, int otherRole, ChunkRange other);
@@ -171,7 +171,7 @@ protected:
     void LinkPass2(CTemplateFile& a, int aRole, CTemplateFile& b, int bRole);
 
     std::string m_strLastError;   // not stored
-    std::string m_strMergeEol;    // the line break of the merge: the user file's
+    std::string m_strMergeEol;    // MergeLineEnd() of the merge being built
     bool m_bRangesValid = true;   // every difference record fitted the files
 };
 

@@ -125,6 +125,14 @@ bool SameTextLineEndsAside(std::string_view a, std::string_view b) {
     return i == a.size() && j == b.size();
 }
 
+std::string WithLineEnds(std::string_view text, const std::string& eol) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); i += IsBreak(text[i]) ? BreakLength(text, i) : 1)
+        out += IsBreak(text[i]) ? std::string_view(eol) : text.substr(i, 1);
+    return out;
+}
+
 bool SameChunk(const CTemplateChunk& a, const CTemplateChunk& b) {
     return a.m_bEndOfLine == b.m_bEndOfLine && SameTextLineEndsAside(a.m_strText, b.m_strText);
 }

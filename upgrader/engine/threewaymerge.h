@@ -22,6 +22,8 @@ std::ostream& operator<<(std::ostream& os, const Hunk& h);
 // Two texts are the same when their bytes are, line ends aside (CR LF, CR and LF
 // inside them count as one and the same line break).
 bool SameTextLineEndsAside(std::string_view a, std::string_view b);
+// `text` with every line break in it (CR LF, CR or LF) written as `eol`.
+std::string WithLineEnds(std::string_view text, const std::string& eol);
 // Two chunks are the same when their texts are (line ends aside) and both or
 // neither end a line.
 bool SameChunk(const CTemplateChunk& a, const CTemplateChunk& b);
