@@ -169,20 +169,25 @@ TEST(MergedViewTest, StatusLineShowsNameLineAndColumnAndAComparisonFailure) {
     EXPECT_EQ(f.Item("notes.txt")->m_pUpgradedFile->At(4)->m_nState, kStateNewUser);
 }
 
-TEST(ColorBarTest, ChoosingRedForUserModifiedRecoloursTheUsersChunks) {
-    FrameFixture f;
-    CTemplateUpgrade* item = f.Item("notes.txt");
-    CColorBar* bar = f.frame->TemplatePane()->ColorBar();
-    QTimer::singleShot(50, [] {
+// Clicks a colour button of the bar and chooses `colour` from the menu it opens.
+void ChooseColour(CColorBar* bar, int nButton, const QString& colour) {
+    QTimer::singleShot(50, [colour] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         ASSERT_EQ(menu->actions().size(), 17);
         for (QAction* a : menu->actions())
-            if (a->text() == "Red")
+            if (a->text() == colour)
                 a->trigger();
         menu->close();
     });
-    QTest::mouseClick(bar->Button(ID_COLOR_USER_MODIFIED), Qt::LeftButton);
+    QTest::mouseClick(bar->Button(nButton), Qt::LeftButton);
+}
+
+TEST(ColorBarTest, ChoosingRedForUserModifiedRecoloursTheUsersChunks) {
+    FrameFixture f;
+    CTemplateUpgrade* item = f.Item("notes.txt");
+    CColorBar* bar = f.frame->TemplatePane()->ColorBar();
+    ChooseColour(bar, ID_COLOR_USER_MODIFIED, "Red");
     EXPECT_EQ(bar->ColorIndex(), 1);
     EXPECT_EQ(f.doc->m_colors[1], (Rgb{255, 0, 0}));
     EXPECT_EQ(ColourAt(Merged(f), item->m_pUpgradedFile->At(3)->m_nStart), QColor(255, 0, 0));
@@ -202,15 +207,7 @@ TEST(ColorBarTest, ConflictChunksHaveTheirOwnColourAndButton) {
     for (int i : {1, 2})  // the user's line and the theme's, in the Conflict colour
         EXPECT_EQ(ColourAt(Merged(f), both->m_pUpgradedFile->At(i)->m_nStart), ToQColor(f.doc->m_colors[5]));
 
-    QTimer::singleShot(50, [] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        for (QAction* a : menu->actions())
-            if (a->text() == "Fuchsia")
-                a->trigger();
-        menu->close();
-    });
-    QTest::mouseClick(bar->Button(ID_COLOR_CONFLICT), Qt::LeftButton);
+    ChooseColour(bar, ID_COLOR_CONFLICT, "Fuchsia");
     EXPECT_EQ(bar->ColorIndex(), 5);
     EXPECT_EQ(f.doc->m_colors[5], (Rgb{255, 0, 255}));
     EXPECT_EQ(ColourAt(Merged(f), both->m_pUpgradedFile->At(1)->m_nStart), QColor(255, 0, 255));
