@@ -146,7 +146,7 @@ size_t FindNoCase(std::string_view buf, size_t from, std::string_view what) {
 // template tags ("{% %}", "{{ }}") are chunks of their own whose '>' means nothing.
 class MarkupSplitter {
 public:
-    MarkupSplitter(ChunkList& list, std::string_view buf) : m_list(list), m_buf(buf) {}
+    MarkupSplitter(ChunkList& list, std::string_view buf) : m_list(list), m_buf(buf), m_lastGt(buf.rfind('>')) {}
 
     void Run() {
         size_t i = 0;
@@ -243,8 +243,11 @@ private:
 
     // The position after the '>' that closes the tag opened at `i`, or npos. Quoted
     // values and template tags hide their '>'; a nested server tag ("<%= x %>")
-    // needs its own '>' first.
+    // needs its own '>' first. Any other '>' closes the tag, so that a '<' in text
+    // ("if a<b") takes at most the text up to the next tag's end.
     size_t TagEnd(size_t i) const {
+        if (m_lastGt == std::string_view::npos || i > m_lastGt)
+            return std::string_view::npos;  // no '>' left: known without a scan
         int depth = 1;
         char quote = 0;
         for (size_t j = i + 1; j < m_buf.size(); ++j) {
@@ -256,7 +259,7 @@ private:
                 quote = c;
             } else if (c == '{' && TemplateTagEnd(j) != std::string_view::npos) {
                 j = TemplateTagEnd(j) - 1;
-            } else if (c == '<' && OpensTag(m_buf, j)) {
+            } else if (c == '<' && j + 1 < m_buf.size() && (m_buf[j + 1] == '%' || m_buf[j + 1] == '?')) {
                 ++depth;
             } else if (c == '>' && --depth == 0) {
                 return j + 1;
@@ -308,6 +311,7 @@ private:
     std::string_view m_buf;
     size_t m_start = 0;  // first byte of the chunk being gathered
     int m_line = 0;      // line breaks before m_start
+    size_t m_lastGt;     // the buffer's last '>' (npos: none)
     mutable size_t m_noPercentCloserFrom = std::string_view::npos;
     mutable size_t m_noBraceCloserFrom = std::string_view::npos;
 };

@@ -57,6 +57,8 @@ TEST(TokenizeMarkup, Cases) {
         {"a double quote in text hides nothing", "17\" screen <b>x</b>\r\nnext\r\n",
          {{"17\" screen ", 1, ""}, {"<b>", 1, ""}, {"x", 1, ""}, {"</b>", 1, "\r\n"}, {"next", 3, "\r\n"}}},
         {"< before a blank is text", "if a < b <i>\n", {{"if a < b ", 1, ""}, {"<i>", 1, "\n"}}},
+        {"< before a letter in text runs to the next >, no further", "<p>a<b then</p>\n<p>\n",
+         {{"<p>", 1, ""}, {"a", 1, ""}, {"<b then</p>", 1, "\n"}, {"<p>", 1, "\n"}}},
         {"a tag that never closes is text", "x <a href y\nz\n", {{"x <a href y", 3, "\n"}, {"z", 3, "\n"}}},
         {"single-quoted > inside a tag", "<p title='a>b'>Hi</p>", {{"<p title='a>b'>", 1, ""}, {"Hi", 1, ""}, {"</p>", 1, ""}}},
         {"template tags with > are chunks of their own", "{% if a.size > 1 %}\n<b>{{ a > b }}</b>{% endif %}\n",
