@@ -56,8 +56,9 @@ bool WholeLines(const ChunkList& f, int first, int end) {
 
 // A pure insertion or deletion between equal chunks can sit in several places
 // ("<p>2</p>" deleted from between two paragraphs is also "2</p><p>"): the
-// comparison picks one. Moves it to the lowest place where it makes whole lines,
-// so that it stays with its element; where there is none it stays where it is.
+// comparison picks one. Unless it makes whole lines already, moves it to the lowest
+// place where it does, so that it stays with its element; where there is none it
+// stays where it is.
 void SlideToLines(std::vector<Hunk>& hunks, size_t k, const ChunkList& original, const ChunkList& version) {
     Hunk& h = hunks[k];
     const bool deletion = h.s0 == h.s1;
@@ -65,6 +66,8 @@ void SlideToLines(std::vector<Hunk>& hunks, size_t k, const ChunkList& original,
         return;  // a change, or nothing
     const ChunkList& f = deletion ? original : version;
     const int a = deletion ? h.o0 : h.s0, b = deletion ? h.o1 : h.s1;
+    if (WholeLines(f, a, b))
+        return;
     const int low = k == 0 ? 0 : (deletion ? hunks[k - 1].o1 : hunks[k - 1].s1);
     const int high = k + 1 == hunks.size() ? Size(f) : (deletion ? hunks[k + 1].o0 : hunks[k + 1].s0);
     const auto same = [&](int i, int j) { return SameChunk(*f[static_cast<size_t>(i)], *f[static_cast<size_t>(j)]); };
@@ -74,9 +77,7 @@ void SlideToLines(std::vector<Hunk>& hunks, size_t k, const ChunkList& original,
     while (b + down < high && same(a + down, b + down))
         ++down;
     for (int d = down; d >= -up; --d) {
-        if (d != 0 && WholeLines(f, a + d, b + d)) {
-            if (WholeLines(f, a, b))
-                return;  // already whole lines
+        if (WholeLines(f, a + d, b + d)) {
             h.o0 += d;
             h.o1 += d;
             h.s0 += d;
