@@ -23,8 +23,12 @@ CKorSiteUpgraderDoc* g_pDoc = nullptr;
 
 namespace {
 
-constexpr std::array<Rgb, 5> kDefaultColors{Rgb{0, 0, 0}, Rgb{0, 0, 255}, Rgb{0, 128, 0}, Rgb{128, 128, 128},
-                                            Rgb{255, 0, 0}};
+constexpr std::array<Rgb, kChunkColorCount> kDefaultColors{Rgb{0, 0, 0},       Rgb{0, 0, 255},
+                                                           Rgb{0, 128, 0},     Rgb{128, 128, 128},
+                                                           Rgb{255, 0, 0},     Rgb{128, 0, 128}};
+
+// A colour in the file: 0x00BBGGRR.
+uint32_t ColorValue(Rgb c) { return c.r | (uint32_t{c.g} << 8) | (uint32_t{c.b} << 16); }
 
 ui::Answer Box(const std::string& text, ui::Buttons buttons = ui::Buttons::Ok, ui::Icon icon = ui::Icon::None,
                const char* caption = kAppCaption) {
@@ -295,12 +299,13 @@ void CKorSiteUpgraderDoc::Serialize(archive::Archive& ar) {
         for (const auto& item : m_items) ar.WriteObject(item.get());
         ar.WriteObject(Owns(m_pCurrent) ? m_pCurrent : nullptr);
         ar.WriteBool(m_bAllDone);
+        for (const Rgb& c : m_colors) ar.WriteUInt32(ColorValue(c));
         return;
     }
     const int32_t nVersion = ar.ReadInt32();
     if (nVersion < 1 || nVersion > kDocumentVersion)
         throw archive::ArchiveError(archive::ArchiveError::Cause::BadSchema, "unknown document version");
-    if (nVersion == 4) g_nUserChoice = ar.ReadInt32();
+    if (nVersion >= 4) g_nUserChoice = ar.ReadInt32();
     m_strHostVersion = nVersion >= 3 ? ar.ReadString() : std::string();
     m_nItemCount = nVersion >= 2 ? ar.ReadInt32() : kVersion1ItemCount;
     if (m_nItemCount < 0) BadDocument("negative item count");
@@ -321,6 +326,14 @@ void CKorSiteUpgraderDoc::Serialize(archive::Archive& ar) {
         BadDocument("the current item is not in the item list");
     }
     m_bAllDone = ar.ReadInt32() != 0;
+    if (nVersion < 5) return;
+    std::array<Rgb, kChunkColorCount> colors;
+    for (Rgb& c : colors) {
+        const uint32_t v = ar.ReadUInt32();
+        if (v > 0xFFFFFF) BadDocument("a chunk colour out of range");
+        c = Rgb{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16)};
+    }
+    m_colors = colors;
 }
 
 void CKorSiteUpgraderDoc::ReportLoadFailure(const std::string& strWhy) {

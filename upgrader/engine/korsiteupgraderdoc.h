@@ -36,8 +36,12 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-// Document file format version written; 1 to 4 are read.
-inline constexpr int32_t kDocumentVersion = 4;
+// Document file format version written; 1 to 5 are read. Version 5 adds the six
+// chunk colours at the end; older versions keep the colours the document has.
+inline constexpr int32_t kDocumentVersion = 5;
+// The chunk colours, by the index of their state: 0 Standard Text, 1 User Modified,
+// 2 New Theme, 3 Deleted, 4 New User, 5 Conflict.
+inline constexpr int kChunkColorCount = 6;
 // The progress total a version 1 document implies (it kept no count).
 inline constexpr int32_t kVersion1ItemCount = 160;
 
@@ -138,7 +142,7 @@ public:
     void OnCloseDocument();
 
     void SetCurrentItem(CTemplateUpgrade* pItem);
-    // nIndex 0..4 for the states 0, 2, 4, 256 and 512; other indices are ignored.
+    // nIndex 0..5 for the states 0, 2, 4, 256, 512 and 1024; other indices are ignored.
     void SetChunkColor(int nIndex, Rgb color);
     // Compares the current item again with new options; false when nothing was done.
     bool ChangeDiffOptions(int nNewOptions);
@@ -160,7 +164,7 @@ public:
     ItemList m_items;
     CTemplateUpgrade* m_pCurrent = nullptr;
     bool m_bNeedUser = false;
-    std::array<Rgb, 5> m_colors;
+    std::array<Rgb, kChunkColorCount> m_colors;
     bool m_bAllDone = false;
     int m_nProgressStep = 0;
     std::unique_ptr<CSmallProgress> m_pProgress;

@@ -34,6 +34,10 @@ enum ChunkState {
     kStateNewTheme = 4,
     kStateDeleted = 256,
     kStateNewUser = 512,
+    // Both the user and the new theme changed this place differently: the merge
+    // holds the user's chunks and then the theme's, all in this state, until the
+    // user settles it.
+    kStateConflict = 1024,
 };
 // In the three source files the state is a set of bits: present in a file is its
 // role bit; part of a change block against a file is its role bit times 16.

@@ -19,7 +19,7 @@ using ChunkList = std::vector<std::unique_ptr<CTemplateChunk>>;
 enum TextFlags {
     kTextBreakEveryChunk = 1,  // a line break after every chunk (one chunk per line)
     kTextHidden = 2,           // include chunks that are not visible
-    kTextDropDeleted = 4,      // a deleted chunk leaves only its line break
+    kTextDropDeleted = 4,      // deleted chunks are left out (with kTextBreakEveryChunk: an empty line each)
     kTextCrLf = 8,             // added line breaks are CR LF (else LF)
     kTextShowDeleted = 16,
     kTextFileBytes = 32,       // the file's own bytes and line ends (else the comparison form)
@@ -70,7 +70,8 @@ public:
     // `eol` after it ("" for none), appended to the list.
     static CTemplateChunk* AddChunk(ChunkList& list, std::string text, int start, int end, int line, int kind,
                                     std::string_view eol = {});
-    // Splits markup: tags (comments and tags over several lines included) and text runs.
+    // Splits markup: tags (over several lines included), template tags ("{% %}",
+    // "{{ }}"), text runs, and script, style and comment contents line by line.
     static void TokenizeMarkup(ChunkList& list, std::string_view buffer);
     // Splits plain text into lines (LF, CR LF or CR); returns the number of lines.
     static int SplitLines(ChunkList& list, std::string_view buffer);

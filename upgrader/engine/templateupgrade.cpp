@@ -2,6 +2,7 @@
 // chunks of the three versions and building the proposed merge.
 #include "upgrader/engine/templateupgrade.h"
 
+#include <algorithm>
 #include <ctime>
 #include <future>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include "platform/strings.h"
 #include "platform/uiport.h"
 #include "upgrader/engine/templatecatalogue.h"
+#include "upgrader/engine/threewaymerge.h"
 #include "upgrader/engine/upgradefilesset.h"
 #include "upgrader/engine/upgraderapp.h"
 
@@ -285,7 +287,9 @@ bool CTemplateUpgrade::Compare() {
 }
 
 void CTemplateUpgrade::MarkIdentical(const DiffList& list, CTemplateFile& left, CTemplateFile& right) {
-    if (list.empty()) {
+    // The options (ignore case, blanks) only decide how chunks align: a file whose
+    // bytes differ, line ends aside, is never the same file.
+    if (list.empty() && SameChunks(left.m_chunks, 0, left.Count(), right.m_chunks, 0, right.Count())) {
         const int both = left.m_nRole | right.m_nRole;
         left.m_nRole = right.m_nRole = both;
     }
@@ -399,6 +403,50 @@ bool CTemplateUpgrade::LinkChunks() {
 
 // ------------------------------------------------------------------ merging
 
+namespace {
+
+bool HasLineEnds(const CTemplateFile& f) {
+    return std::any_of(f.m_chunks.begin(), f.m_chunks.end(), [](const auto& c) { return c->m_bEndOfLine; });
+}
+
+// Sets the presence and change bits between the original and a version from the
+// hunks that decide the merge (the comparison may ignore case or blanks, and its
+// insertions and deletions may have been moved to whole lines): outside the hunks
+// a chunk is present in the other file and unchanged; inside, it is absent from it
+// when the other side of the hunk is empty, else changed against it.
+void MarkFromHunks(const std::vector<Hunk>& hunks, CTemplateFile& old, CTemplateFile& version, int role) {
+    const auto mark = [](CTemplateFile& f, int otherRole, int first, int end, bool inHunk, bool otherEmpty) {
+        for (int i = first; i < end; ++i) {
+            int& state = f.At(i)->m_nState;
+            state &= ~(otherRole | ChangedAgainst(otherRole));
+            if (!inHunk)
+                state |= otherRole;
+            else if (!otherEmpty)
+                state |= otherRole | ChangedAgainst(otherRole);
+        }
+    };
+    int o = 0, v = 0;
+    for (const Hunk& h : hunks) {
+        mark(old, role, o, h.o0, false, false);
+        mark(version, kRoleOld, v, h.s0, false, false);
+        mark(old, role, h.o0, h.o1, true, h.s0 == h.s1);
+        mark(version, kRoleOld, h.s0, h.s1, true, h.o0 == h.o1);
+        o = h.o1;
+        v = h.s1;
+    }
+    mark(old, role, o, old.Count(), false, false);
+    mark(version, kRoleOld, v, version.Count(), false, false);
+}
+
+}  // namespace
+
+std::string CTemplateUpgrade::MergeLineEnd() const {
+    for (const CTemplateFile* f : {m_pUserFile.get(), m_pNewFile.get(), m_pOldFile.get()})
+        if (HasLineEnds(*f))
+            return f->DominantLineEnd();
+    return "\r\n";
+}
+
 CTemplateChunk* CTemplateUpgrade::AppendMerged(const CTemplateChunk& source, int state) {
     ChunkList& merged = m_pUpgradedFile->m_chunks;
     if (!merged.empty()) {
@@ -416,118 +464,83 @@ CTemplateChunk* CTemplateUpgrade::AppendMerged(const CTemplateChunk& source, int
     return CTemplateFile::Append(merged, std::move(copy));
 }
 
-void CTemplateUpgrade::CopyUserRange(ChunkRange range) {
-    if (range.IsNone())
-        return;
-    for (int i = range.first; i <= range.last; ++i) {
-        CTemplateChunk* u = m_pUserFile->At(i);
-        if (u == nullptr || u->m_pMatch[kSlotMerged] != nullptr)
-            continue;  // each user chunk goes into the merge once
-        CTemplateChunk* copy = AppendMerged(*u, kStateUserModified);
-        u->m_pMatch[kSlotMerged] = copy;
-        u->m_pMatchEnd[kSlotMerged] = copy;
+void CTemplateUpgrade::AppendRange(const CTemplateFile& file, int first, int end, int state) {
+    // The user's chunks keep their bytes; the others take the user's line breaks.
+    const bool user = &file == m_pUserFile.get();
+    for (int i = first; i < end; ++i) {
+        CTemplateChunk* source = file.At(i);
+        CTemplateChunk* copy = AppendMerged(*source, state);
+        if (!user) {
+            if (copy->m_bEndOfLine)
+                copy->m_strEol = m_strMergeEol;
+            if (copy->m_strText.find_first_of("\r\n") != std::string::npos)
+                copy->m_strText = WithLineEnds(copy->m_strText, m_strMergeEol);
+        } else if (state != kStateStandard) {
+            source->m_pMatch[kSlotMerged] = copy;
+            source->m_pMatchEnd[kSlotMerged] = copy;
+        }
     }
-}
-
-void CTemplateUpgrade::InsertUserAdditions(const CTemplateChunk& c, bool before) {
-    const auto eachOld = [&](ChunkRange r, auto&& fn) {
-        if (r.IsNone())
-            return;
-        for (int i = r.first; i <= r.last; ++i)
-            if (const CTemplateChunk* o = m_pOldFile->At(i))
-                fn(*o);
-    };
-    if (before) {
-        eachOld(c.m_nAddBefore[kSlotOld], [&](const CTemplateChunk& o) { CopyUserRange(o.m_nAddBefore[kSlotUser]); });
-        if (const CTemplateChunk* o = c.m_pMatch[kSlotOld])
-            CopyUserRange(o->m_nAddBefore[kSlotUser]);
-    } else {
-        if (const CTemplateChunk* o = c.m_pMatchEnd[kSlotOld])
-            CopyUserRange(o->m_nAddAfter[kSlotUser]);
-        eachOld(c.m_nAddAfter[kSlotOld], [&](const CTemplateChunk& o) { CopyUserRange(o.m_nAddAfter[kSlotUser]); });
-    }
-}
-
-// A user change block (starting at user chunk u) can be taken only when the new
-// theme kept every original chunk it replaces unchanged and added nothing between them.
-bool CTemplateUpgrade::IsBlockInConflict(const CTemplateChunk& u) {
-    signed char& memo = m_conflictMemo[static_cast<size_t>(u.m_nIndex)];
-    if (memo >= 0)
-        return memo == 1;
-    const ChunkRange r = u.m_nChangeRange[kSlotOld];
-    bool conflict = r.IsNone();
-    for (int i = r.first; !conflict && i <= r.last; ++i) {
-        const CTemplateChunk* o = m_pOldFile->At(i);
-        conflict = o == nullptr || !Has(o, kRoleNew) || Has(o, ChangedAgainst(kRoleNew)) ||
-                   (i < r.last && !o->m_nAddAfter[kSlotNew].IsNone());
-    }
-    memo = conflict ? 1 : 0;
-    return conflict;
 }
 
 bool CTemplateUpgrade::BuildMerge() {
+    CTemplateFile& user = *m_pUserFile;
+    CTemplateFile& old = *m_pOldFile;
     CTemplateFile& fresh = *m_pNewFile;
     m_pUpgradedFile->m_chunks.clear();
-    m_strMergeEol = fresh.DominantLineEnd();
-    m_conflictMemo.assign(m_pUserFile->m_chunks.size(), -1);
-    int i = 0;
-    while (i < fresh.Count()) {
-        const CTemplateChunk& c = *fresh.At(i++);
-        if (!Has(&c, kRoleOld)) {
-            AppendMerged(c, kStateNewTheme);
-            continue;
+    m_conflicts.clear();
+    m_strMergeEol = MergeLineEnd();
+    // One alignment anchored on the original theme decides every chunk: the
+    // comparison of the user file with the new theme is never used to place one.
+    Result<std::vector<Hunk>> mine = VersionHunks(m_diffUserOld, false, old.m_chunks, user.m_chunks);
+    Result<std::vector<Hunk>> theirs = VersionHunks(m_diffOldNew, true, old.m_chunks, fresh.m_chunks);
+    if (!mine)
+        return Fail(mine.error().message);
+    if (!theirs)
+        return Fail(theirs.error().message);
+    MarkFromHunks(*mine, old, user, kRoleUser);
+    MarkFromHunks(*theirs, old, fresh, kRoleNew);
+
+    for (const MergeRegion& r : MergeRegions(*mine, *theirs, old.Count(), user.m_chunks, fresh.m_chunks)) {
+        switch (r.kind) {
+        case MergeRegion::kUnchanged:  // the same in all three, line ends aside
+            AppendRange(user, r.u0, r.u1, kStateStandard);
+            break;
+        case MergeRegion::kTheme:
+            AppendRange(fresh, r.n0, r.n1, kStateNewTheme);
+            break;
+        case MergeRegion::kUser:
+            if (r.u0 == r.u1)  // deleted by the user: shown, not written
+                AppendRange(fresh, r.n0, r.n1, kStateDeleted);
+            else
+                AppendRange(user, r.u0, r.u1, kStateUserModified);
+            break;
+        case MergeRegion::kBoth:
+            AppendRange(user, r.u0, r.u1, kStateUserModified);
+            break;
+        case MergeRegion::kConflict:
+            m_conflicts.push_back({m_pUpgradedFile->Count(), r.u1 - r.u0, r.n1 - r.n0, r.o0, r.o1});
+            AppendRange(user, r.u0, r.u1, kStateConflict);
+            AppendRange(fresh, r.n0, r.n1, kStateConflict);
+            break;
         }
-        if (Has(&c, ChangedAgainst(kRoleOld))) {
-            if (c.m_pMatch[kSlotOld])
-                InsertUserAdditions(c, true);
-            AppendMerged(c, kStateNewTheme);
-            continue;
-        }
-        InsertUserAdditions(c, true);
-        const CTemplateChunk* o = c.m_pMatch[kSlotOld];
-        if (o == nullptr || (Has(o, kRoleUser) && !Has(o, ChangedAgainst(kRoleUser)))) {
-            AppendMerged(c, kStateStandard);
-            continue;
-        }
-        if (!Has(o, kRoleUser)) {
-            AppendMerged(c, kStateDeleted);
-            continue;
-        }
-        const CTemplateChunk* u = o->m_pMatch[kSlotUser];
-        if (u == nullptr || IsBlockInConflict(*u)) {
-            // Inside a block, or a block the theme changed too: the theme's text
-            // stays, and the user's lost change is found by CheckConflicts.
-            AppendMerged(c, kStateStandard);
-            continue;
-        }
-        CopyUserRange(o->m_nChangeRange[kSlotUser]);
-        const CTemplateChunk* lastUser = m_pUserFile->At(o->m_nChangeRange[kSlotUser].last);
-        const CTemplateChunk* x = lastUser ? lastUser->m_pMatchEnd[kSlotOld] : nullptr;
-        const CTemplateChunk* y = x ? x->m_pMatchEnd[kSlotNew] : nullptr;
-        if (fresh.Owns(y) && y->m_nIndex >= i - 1)
-            i = y->m_nIndex + 1;
     }
-    if (fresh.Count() > 0)
-        InsertUserAdditions(*fresh.m_chunks.back(), false);
     return true;
 }
 
 bool CTemplateUpgrade::CheckConflicts() {
-    for (const auto& u : m_pUserFile->m_chunks) {
-        const int s = u->m_nState;
-        if ((s & kRoleOld) && !(s & ChangedAgainst(kRoleOld)))
-            continue;
-        if ((s & kRoleNew) && !(s & ChangedAgainst(kRoleNew)))
-            continue;
-        if (u->m_pMatch[kSlotMerged] == nullptr) {
-            if (m_log.empty())
-                m_log.emplace_back(kMsgConflicts);
-            else
-                m_log.back() = kMsgConflicts;
-            return false;
-        }
+    bool conflict = !m_conflicts.empty();
+    for (size_t i = 0; !conflict && i < m_pUserFile->m_chunks.size(); ++i) {
+        const CTemplateChunk& u = *m_pUserFile->m_chunks[i];
+        const bool changed = !Has(&u, kRoleOld) || Has(&u, ChangedAgainst(kRoleOld));
+        conflict = changed && u.m_pMatch[kSlotMerged] == nullptr;
     }
-    return true;
+    if (!conflict)
+        return true;
+    if (m_log.empty())
+        m_log.emplace_back(kMsgConflicts);
+    else
+        m_log.back() = kMsgConflicts;
+    return false;
 }
 
 // ------------------------------------------------------------------ archive

@@ -48,6 +48,18 @@ inline constexpr const char* kMsgReviewQuestion =
     "Press 'Cancel' to exit, in which case you will see this message again when you re-open Storlane.\n\n"
     "Note: If you have a snapshot to import that has already been upgraded, press 'No' now.";
 
+// A conflict of a proposed merge: the merged chunks [first, first + userCount) are
+// the user's and the next themeCount the new theme's, all in the Conflict state, in
+// place of the original theme's chunks [originalFirst, originalEnd) (an empty range:
+// both inserted at the same place).
+struct MergeConflict {
+    int first = 0;
+    int userCount = 0;
+    int themeCount = 0;
+    int originalFirst = 0;
+    int originalEnd = 0;
+};
+
 // The current local date and time as the log shows it ("Invalid DateTime" when the
 // clock cannot be converted).
 std::string CurrentDateTimeText();
@@ -87,12 +99,23 @@ public:
     // One comparison, as Compare makes it.
     bool DiffFiles(DiffList& list, CTemplateFile& left, CTemplateFile& right);
     bool LinkChunks();
+    // Builds the proposed merge from the two comparisons against the original theme
+    // (user with original, original with new theme): where only one side changed
+    // the original, that side's chunks; where both changed it alike, the user's;
+    // otherwise a conflict that holds the user's chunks and then the new theme's
+    // (see m_conflicts). Chunks the user deleted stay as Deleted. Chunks from the
+    // user file keep their bytes; the others take the user file's line break
+    // (MergeLineEnd). False when a comparison does not fit its files.
     bool BuildMerge();
-    void InsertUserAdditions(const CTemplateChunk& c, bool before);
-    void CopyUserRange(ChunkRange range);
+    // False, with the conflict message as the log's last line, when the merge holds
+    // a conflict or lacks a chunk the user changed or added.
     bool CheckConflicts();
 
     const std::string& LastError() const { return m_strLastError; }
+    // The line break a merge gives what it takes from the themes: the user file's
+    // most used one (the new, then the original theme's when the user file has
+    // none; CR LF when no file has any).
+    std::string MergeLineEnd() const;
 
     // Where status values go; by default the [UpgradeFiles] table. A program
     // without the host's database installs its own.
@@ -119,6 +142,9 @@ public:
     DiffList m_diffOldNew;
     DiffList m_diffNewUser;
     long m_nID = -1;
+    // The conflicts of the merge BuildMerge proposed, in order; not stored, and no
+    // longer meaningful once the merged chunks were edited.
+    std::vector<MergeConflict> m_conflicts;
 
 protected:
     // Reads the fields in the layout of CTemplateUpgrade's `schema` (1 to 3); the
@@ -135,16 +161,17 @@ protected:
     bool CopyAndLog(const CTemplateFile& source, const char* message);
     bool Decide();
     bool ProposeMerge();
-    bool IsBlockInConflict(const CTemplateChunk& u);
     CTemplateChunk* AppendMerged(const CTemplateChunk& source, int state);
+    // Appends copies of file[first, end) with `state`. Copies of the user's changed
+    // chunks are linked to them (slot 3); the themes' copies take MergeLineEnd().
+    void AppendRange(const CTemplateFile& file, int first, int end, int state);
     void LinkPass1(CTemplateFile& left, int leftRole, CTemplateFile& right, int rightRole, const DiffList& list);
     void MarkChange(CTemplateFile& file, int role, ChunkRange own, int otherRole, ChunkRange other);
     void MarkAdd(CTemplateFile& x, int xRole, int xFirst, int xLast, CTemplateFile& y, int yRole, ChunkRange added);
     void LinkPass2(CTemplateFile& a, int aRole, CTemplateFile& b, int bRole);
 
     std::string m_strLastError;   // not stored
-    std::string m_strMergeEol;    // line end given to a copied last line that gets followed
-    std::vector<signed char> m_conflictMemo;  // per user chunk: -1 unknown, 0 no, 1 yes
+    std::string m_strMergeEol;    // MergeLineEnd() of the merge being built
     bool m_bRangesValid = true;   // every difference record fitted the files
 };
 

@@ -3,6 +3,10 @@
 //
 //   korsite-merge [--options N] [--states] ORIGINAL USER NEW [-o OUT]
 //
+// Conflicts are written as `git merge-file --diff3` writes them, labelled with the
+// file names given: <<<<<<< USER, the user's lines, ||||||| ORIGINAL, the original
+// lines, =======, the new theme's lines, >>>>>>> NEW.
+//
 // Exit status: 0 settled or merged without conflict, 1 merged with a conflict,
 // 2 the item failed (or bad usage).
 #include <cstdio>
@@ -13,6 +17,7 @@
 
 #include "platform/fileio.h"
 #include "platform/paths.h"
+#include "upgrader/engine/conflictmarkers.h"
 #include "upgrader/engine/templateupgrade.h"
 
 using namespace kor::upgrader;
@@ -140,6 +145,8 @@ int main(int argc, char** argv) {
     std::string text;
     if (a.states)
         text = StatesText(*item.m_pUpgradedFile);
+    else if (item.m_nStatus == kStatusAwaitingApproval && !item.m_conflicts.empty())
+        text = MarkedMergeText(item, {a.user, a.original, a.fresh});
     else if (item.m_nStatus == kStatusAwaitingApproval)
         item.m_pUpgradedFile->GetText(text, kTextForSite);
     else if (kor::Result<std::string> bytes = kor::fs::ReadFile(upgraded); bytes)

@@ -124,8 +124,9 @@ CColorBar::CColorBar(QWidget* parent) : QWidget(parent) {
     lay->addWidget(new QLabel(QStringLiteral("Colors:"), this));
     m_buttons[0] = up;
     m_buttons[1] = diff;
-    static const char* kNames[5] = {"Standard Text", "User Modified", "New Theme", "Deleted", "New User"};
-    for (int i = 0; i < 5; ++i) {
+    static const char* kNames[6] = {"Standard Text", "User Modified", "New Theme", "Deleted", "New User",
+                                    "Conflict"};
+    for (int i = 0; i < 6; ++i) {
         auto* b = new CColorBarButton(ID_COLOR_STANDARD + i, QString::fromLatin1(kNames[i]), true, this);
         connect(b, &QToolButton::clicked, this, [this, i, b, bottomLeft] {
             m_nColorIndex = i;
@@ -137,9 +138,9 @@ CColorBar::CColorBar(QWidget* parent) : QWidget(parent) {
     lay->addStretch(1);
 }
 
-void CColorBar::SetChunkColors(const std::array<QColor, 5>& colors) {
+void CColorBar::SetChunkColors(const std::array<QColor, 6>& colors) {
     const QColor back = palette().color(QPalette::Base);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         m_buttons[static_cast<size_t>(2 + i)]->SetColors(colors[static_cast<size_t>(i)], back);
 }
 

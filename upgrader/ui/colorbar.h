@@ -1,4 +1,4 @@
-// The review area's colour bar ("Upgrade", "Diff Options" and the five chunk colour
+// The review area's colour bar ("Upgrade", "Diff Options" and the six chunk colour
 // buttons) and the menu of 17 colours a colour button opens.
 #pragma once
 
@@ -46,8 +46,8 @@ class CColorBar : public QWidget {
     Q_OBJECT
 public:
     explicit CColorBar(QWidget* parent = nullptr);
-    // Shows the five chunk colours on their buttons.
-    void SetChunkColors(const std::array<QColor, 5>& colors);
+    // Shows the six chunk colours on their buttons (the document's colour order).
+    void SetChunkColors(const std::array<QColor, 6>& colors);
     void SetUpgradeEnabled(bool b);
     CColorBarButton* Button(int nID) const;
     int ColorIndex() const { return m_nColorIndex; }
@@ -59,7 +59,7 @@ signals:
     void colorButtonClicked(int nIndex, const QPoint& at);
 
 private:
-    std::array<CColorBarButton*, 7> m_buttons{};
+    std::array<CColorBarButton*, 8> m_buttons{};
     int m_nColorIndex = 0;
 };
 

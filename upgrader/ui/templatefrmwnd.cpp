@@ -119,8 +119,8 @@ CReviewViewBase* CTemplateFrmWnd::ActiveView() const {
 
 void CTemplateFrmWnd::OnUpdate(int nHint, CTemplateUpgrade*) {
     if (nHint == kHintColorsChanged || nHint == kHintCurrentItem) {
-        std::array<QColor, 5> colors;
-        for (size_t i = 0; i < 5; ++i)
+        std::array<QColor, kChunkColorCount> colors;
+        for (size_t i = 0; i < colors.size(); ++i)
             colors[i] = ToQColor(m_doc.m_colors[i]);
         m_colorBar->SetChunkColors(colors);
     }

@@ -31,6 +31,7 @@ int ColourIndexOf(int nState) {
     case kStateNewTheme: return 2;
     case kStateDeleted: return 3;
     case kStateNewUser: return 4;
+    case kStateConflict: return 5;
     default: return -1;
     }
 }

@@ -85,6 +85,8 @@ TEST_F(DocTest, DocumentWrittenByTheProgramReadsBackTheSame) {
     ASSERT_EQ(doc.m_items.size(), 3u);
     EXPECT_EQ(doc.m_items[0]->m_nStatus, kStatusAwaitingApproval);
     doc.SetCurrentItem(doc.m_items[2].get());
+    doc.SetChunkColor(5, Rgb{1, 2, 3});
+    doc.SetChunkColor(0, Rgb{255, 254, 253});
     ASSERT_TRUE(doc.OnSaveDocument(docPath));
 
     g_nUserChoice = kChoiceNotAsked;
@@ -95,6 +97,7 @@ TEST_F(DocTest, DocumentWrittenByTheProgramReadsBackTheSame) {
     EXPECT_EQ(again.m_strHostVersion, "7.0.2");
     EXPECT_EQ(again.m_bAllDone, doc.m_bAllDone);
     EXPECT_EQ(again.m_nItemCount, 3);
+    EXPECT_EQ(again.m_colors, doc.m_colors);
     ASSERT_EQ(again.m_items.size(), doc.m_items.size());
     for (size_t i = 0; i < doc.m_items.size(); ++i)
         EXPECT_EQ(Describe(*again.m_items[i]), Describe(*doc.m_items[i])) << "item " << i;
@@ -102,9 +105,10 @@ TEST_F(DocTest, DocumentWrittenByTheProgramReadsBackTheSame) {
     EXPECT_EQ(dynamic_cast<CScriptUpgrade*>(again.m_pCurrent) != nullptr, true);
 }
 
-// Header of a version 4 document for host 7.0.2 and site Shop.
-void WriteHeader(archive::Archive& ar, int32_t itemCount, const std::string& version = "7.0.2") {
-    ar.WriteInt32(4);
+// Header of a document (version 4 unless given) for host 7.0.2 and site Shop.
+void WriteHeader(archive::Archive& ar, int32_t itemCount, const std::string& version = "7.0.2",
+                 int32_t docVersion = 4) {
+    ar.WriteInt32(docVersion);
     ar.WriteInt32(kChoiceReview);
     ar.WriteString(version);
     ar.WriteInt32(itemCount);
@@ -123,7 +127,15 @@ TEST_F(DocTest, HostileDocumentsGiveTheLoadFailureAndChangeNothing) {
     a.m_pOldFile = std::make_unique<CTemplateFile>(kRoleOld);
     CTemplateFile file;
     const HostileCase cases[] = {
-        {"unknown version", [](archive::Archive& ar) { ar.WriteInt32(5); }},
+        {"unknown version", [](archive::Archive& ar) { ar.WriteInt32(kDocumentVersion + 1); }},
+        {"chunk colour out of range",
+         [](archive::Archive& ar) {
+             WriteHeader(ar, 0, "7.0.2", 5);
+             ar.WriteCount(0);
+             ar.WriteObject(nullptr);
+             ar.WriteBool(false);
+             for (uint32_t c : {0u, 0u, 0u, 0u, 0u, 0x1000000u}) ar.WriteUInt32(c);
+         }},
         {"negative item count", [](archive::Archive& ar) { WriteHeader(ar, -1); }},
         {"item owned twice",
          [&](archive::Archive& ar) {
@@ -218,6 +230,23 @@ TEST_F(DocTest, HostileDocumentsGiveTheLoadFailureAndChangeNothing) {
         EXPECT_EQ(dir.Read("shop.ksu"), bytes) << c.name;
         EXPECT_FALSE(dir.Exists("shop_1.ksu")) << c.name;
     }
+}
+
+TEST_F(DocTest, VersionFourDocumentsLoadWithTheDefaultColours) {
+    MakeJob();
+    archive::Archive ar;
+    WriteHeader(ar, 0);
+    ar.WriteCount(0);
+    ar.WriteObject(nullptr);
+    ar.WriteBool(true);
+    dir.Write("shop.ksu", ar.Buffer());
+    CKorSiteUpgraderDoc fresh(&job);
+    const auto defaults = fresh.m_colors;
+    EXPECT_EQ(defaults[5], (Rgb{128, 0, 128}));  // Conflict
+    CKorSiteUpgraderDoc doc(&job);
+    ASSERT_TRUE(doc.OnOpenDocument(docPath)) << UiLog();
+    EXPECT_TRUE(doc.m_bAllDone);
+    EXPECT_EQ(doc.m_colors, defaults);
 }
 
 TEST_F(DocTest, TruncatedDocumentsNeverLoad) {

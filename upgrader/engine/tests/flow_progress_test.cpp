@@ -50,10 +50,12 @@ TEST(FlowOptions, NewOptionsCompareTheCurrentFileAgain) {
     CKorSiteUpgraderDoc doc(&job);
     g_nUserChoice = kChoiceUseNew;
     auto item = std::make_unique<CTemplateUpgrade>();
-    // Differs only in spaces: with "Ignore All Spaces" the user's file equals the original.
+    // Differs only in spaces: "Ignore All Spaces" aligns it with the original, but it
+    // stays an edited file.
     ASSERT_TRUE(item->Init(1, dir.Write("u.txt", "a  b\n"), dir.Write("o.txt", "a b\n"), dir.Write("s.txt", "a  b\n"),
                            dir.Write("n.txt", "a b\nc\n")));
     ASSERT_EQ(item->m_log.back(), kMsgCopiedOnRequest);
+    const size_t logLines = item->m_log.size();
     doc.m_items.push_back(std::move(item));
     doc.SetCurrentItem(doc.m_items[0].get());
     struct Recorder : CUpgraderView {
@@ -65,7 +67,8 @@ TEST(FlowOptions, NewOptionsCompareTheCurrentFileAgain) {
     boxes.bIgnoreAllSpaces = true;
     EXPECT_TRUE(ApplyDiffOptions(doc, boxes));
     EXPECT_EQ(doc.m_pCurrent->m_nDiffOptions, 11);
-    EXPECT_EQ(doc.m_pCurrent->m_log.back(), kMsgNoUserChanges);
+    ASSERT_EQ(doc.m_pCurrent->m_log.size(), logLines + 2);  // compared again: a new time and outcome
+    EXPECT_EQ(doc.m_pCurrent->m_log.back(), kMsgCopiedOnRequest);
     EXPECT_EQ(dir.Read("s.txt"), "a b\nc\n");
     EXPECT_EQ(view.hints, std::vector<int>{kHintCurrentItem});
     doc.RemoveView(&view);

@@ -36,12 +36,15 @@ TEST(KorsiteMerge, ExitStatusesAndOutputs) {
     } rows[] = {
         {"clean merge", {o, u, n}, 0, "a\nZ\nc\nd\n"},
         {"conflict", {o, u, conflicting}, 1, "Conflicts were detected"},
+        {"conflict block", {o, u, conflicting}, 1,
+         "a\n<<<<<<< " + u + "\nZ\n||||||| " + o + "\nb\n=======\nX\n>>>>>>> " + conflicting + "\nc\n"},
         {"original missing: new theme copied", {s.Path("none.txt"), u, n}, 0,
          "status 3: The new file has been copied to the site directory."},
         {"user missing: new theme copied", {o, s.Path("none.txt"), n}, 0, "File missing in original site"},
         {"new theme missing", {o, u, s.Path("none.txt")}, 2, "cannot be upgraded"},
         {"states", {"--states", o, u, n}, 0, "0\ta\n2\tZ\n0\tc\n4\td\n"},
-        {"options ignore case", {"--options", "1", o, s.Write("u2.txt", "A\nb\nC\n"), n}, 0, "No user modifications"},
+        {"options align, a case-only edit stays", {"--options", "1", o, s.Write("u2.txt", "A\nb\nc\n"), n}, 0,
+         "A\nb\nc\nd\n"},
         {"usage", {o, u}, 2, "usage:"},
     };
     for (const Row& r : rows) {

@@ -1,5 +1,5 @@
 // A real theme upgrade (69 pages with hand edits): every hand edit is kept in the
-// merged page, or the page is flagged with the conflict message. None vanishes.
+// merged page (which no stray character in a page may prevent).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -43,7 +43,7 @@ std::string ReadOrEmpty(const std::string& p) {
     return r ? *r : std::string();
 }
 
-TEST(AdminLteUpgrade, NoHandEditVanishesSilently) {
+TEST(AdminLteUpgrade, EveryHandEditIsKept) {
     const std::string dir = CorpusDir();
     if (dir.empty() || !fs::IsDirectory(path::Join(dir, "base")))
         GTEST_SKIP() << "corpus not found beside the source tree";
@@ -84,7 +84,7 @@ TEST(AdminLteUpgrade, NoHandEditVanishesSilently) {
         } else {
             ok = text.find(e.marker) != std::string::npos;
         }
-        EXPECT_TRUE(ok || isFlagged) << e.file << " lost " << e.kind << " edit " << e.marker;
+        EXPECT_TRUE(ok) << e.file << (isFlagged ? " (flagged)" : "") << " lost " << e.kind << " edit " << e.marker;
         kept += ok;
         flagged += !ok && isFlagged;
     }

@@ -44,22 +44,47 @@ TEST(TokenizeMarkup, Cases) {
     } rows[] = {
         {"quoted > inside a tag", "<p title=\"a>b\">Hi</p>\r\n",
          {{"<p title=\"a>b\">", 1, ""}, {"Hi", 1, ""}, {"</p>", 1, "\r\n"}}},
-        {"comment over three lines keeps its line breaks", "<!-- a\r\nb\r\nc -->\r\n",
-         {{"<!-- a\r\nb\r\nc -->", 1, "\r\n"}}},
+        {"comment over three lines is split per line", "<!-- a\r\nb\r\nc -->\r\n",
+         {{"<!-- a", 3, "\r\n"}, {"b", 3, "\r\n"}, {"c -->", 1, "\r\n"}}},
+        {"a one-line comment is one chunk", "x<!-- <b> -->y", {{"x", 1, ""}, {"<!-- <b> -->", 1, ""}, {"y", 1, ""}}},
         {"a line of text between tags", "<b>\r\nHello\r\n</b>\r\n",
          {{"<b>", 1, "\r\n"}, {"Hello", 3, "\r\n"}, {"</b>", 1, "\r\n"}}},
         {"an empty line", "<b>\r\n\r\n</b>", {{"<b>", 1, "\r\n"}, {"", 3, "\r\n"}, {"</b>", 1, ""}}},
-        {"stray > keeps the next tag open to the end", "a > b <i>x</i>\r\nmore\r\n",
-         {{"a > b ", 1, ""}, {"<i>x</i>\r\nmore\r\n", 1, ""}}},
-        {"a single double quote hides tags", "17\" screen <b>x</b>\r\nnext\r\n",
-         {{"17\" screen <b>x</b>", 3, "\r\n"}, {"next", 3, "\r\n"}}},
+        {"stray > in text is text", "a > b <i>x</i>\r\nmore\r\n",
+         {{"a > b ", 1, ""}, {"<i>", 1, ""}, {"x", 1, ""}, {"</i>", 1, "\r\n"}, {"more", 3, "\r\n"}}},
+        {"escaped markup in text", "&lt;a> <b>x</b>\n",
+         {{"&lt;a> ", 1, ""}, {"<b>", 1, ""}, {"x", 1, ""}, {"</b>", 1, "\n"}}},
+        {"a double quote in text hides nothing", "17\" screen <b>x</b>\r\nnext\r\n",
+         {{"17\" screen ", 1, ""}, {"<b>", 1, ""}, {"x", 1, ""}, {"</b>", 1, "\r\n"}, {"next", 3, "\r\n"}}},
+        {"< before a blank is text", "if a < b <i>\n", {{"if a < b ", 1, ""}, {"<i>", 1, "\n"}}},
+        {"< before a letter in text runs to the next >, no further", "<p>a<b then</p>\n<p>\n",
+         {{"<p>", 1, ""}, {"a", 1, ""}, {"<b then</p>", 1, "\n"}, {"<p>", 1, "\n"}}},
+        {"a tag that never closes is text", "x <a href y\nz\n", {{"x <a href y", 3, "\n"}, {"z", 3, "\n"}}},
+        {"single-quoted > inside a tag", "<p title='a>b'>Hi</p>", {{"<p title='a>b'>", 1, ""}, {"Hi", 1, ""}, {"</p>", 1, ""}}},
+        {"template tags with > are chunks of their own", "{% if a.size > 1 %}\n<b>{{ a > b }}</b>{% endif %}\n",
+         {{"{% if a.size > 1 %}", 1, "\n"}, {"<b>", 1, ""}, {"{{ a > b }}", 1, ""}, {"</b>", 1, ""},
+          {"{% endif %}", 1, "\n"}}},
+        {"a template tag inside a tag hides its >", "<li {% if n > 1 %}class=\"x\"{% endif %}>a</li>\n",
+         {{"<li {% if n > 1 %}class=\"x\"{% endif %}>", 1, ""}, {"a", 1, ""}, {"</li>", 1, "\n"}}},
+        {"an unclosed template tag is text", "a {{ b\n<i>\n", {{"a {{ b", 3, "\n"}, {"<i>", 1, "\n"}}},
+        {"server tag nested in a tag", "<a href=<%= u %>>x</a>", {{"<a href=<%= u %>>", 1, ""}, {"x", 1, ""}, {"</a>", 1, ""}}},
+        {"script contents per line", "<script>\nvar d = $('<div />');\nif (a > b) {}</script>\n<p>\n",
+         {{"<script>", 1, "\n"}, {"var d = $('<div />');", 3, "\n"}, {"if (a > b) {}", 1, ""}, {"</script>", 1, "\n"},
+          {"<p>", 1, "\n"}}},
+        {"style contents per line, end tag in any case", "<STYLE type=\"t\">a > b {}\r\n</Style>",
+         {{"<STYLE type=\"t\">", 1, ""}, {"a > b {}", 3, "\r\n"}, {"</Style>", 1, ""}}},
+        {"a script without its end tag runs per line to the end", "<script>\na<b\n",
+         {{"<script>", 1, "\n"}, {"a<b", 3, "\n"}}},
+        {"a self-closed script holds nothing", "<script src=\"x\"/><b>\n",
+         {{"<script src=\"x\"/>", 1, ""}, {"<b>", 1, "\n"}}},
         {"LF line ends split the same way", "<b>\nHello\n</b>\n",
          {{"<b>", 1, "\n"}, {"Hello", 3, "\n"}, {"</b>", 1, "\n"}}},
         {"lone CR line ends split the same way", "<b>\rHello\r</b>\r",
          {{"<b>", 1, "\r"}, {"Hello", 3, "\r"}, {"</b>", 1, "\r"}}},
         {"CR before another byte after a tag is kept", "<b>\rx", {{"<b>", 1, "\r"}, {"x", 1, ""}}},
         {"last line without a line end", "<p>\r\nend", {{"<p>", 1, "\r\n"}, {"end", 1, ""}}},
-        {"comment opener cut by the end of the file", "x <!-", {{"x ", 1, ""}, {"<!-", 1, ""}}},
+        {"comment opener cut by the end of the file", "x <!-", {{"x <!-", 1, ""}}},
+        {"comment without its end runs per line to the end", "<!-- a\nb", {{"<!-- a", 3, "\n"}, {"b", 1, ""}}},
         {"\"<!\" at the very end", "<!", {{"<!", 1, ""}}},
     };
     for (const Row& r : rows) {
@@ -83,12 +108,15 @@ TEST(TemplateFile, SiteTextIsTheFileByteForByte) {
         "\\ backslash \\n not a break\r\n",
     };
     std::mt19937 rng(42);
-    const char alphabet[] = "<>!-\"\r\n \\a\x9C\x9B\0";
-    for (int i = 0; i < 300; ++i) {
+    const char* pieces[] = {"<", ">", "!", "-", "\"", "'", "\r", "\n", " ", "\\", "a", "\x9C", "\x9B", "{", "}", "%",
+                            "<script>", "</script>", "<style>", "</STYLE>", "<!--", "-->", "{{", "%}", "<%"};
+    for (int i = 0; i < 600; ++i) {
         std::string s;
         const size_t n = rng() % 60;
         for (size_t k = 0; k < n; ++k)
-            s += alphabet[rng() % (sizeof alphabet - 1)];
+            s += pieces[rng() % std::size(pieces)];
+        if (rng() % 8 == 0)
+            s += std::string(1, '\0');
         inputs.push_back(s);
     }
     for (const std::string& in : inputs) {
@@ -122,13 +150,15 @@ TEST(TemplateFile, ComparisonFormDoesNotSeeLineEnds) {
     EXPECT_EQ(texts[0], "<a\\nhref>\r\nx\r\n</a>\r\nline\r\n");
 }
 
-TEST(TemplateFile, DeletedChunksLeaveOnlyTheirLineBreak) {
+TEST(TemplateFile, DeletedChunksTakeTheirLineBreakAlong) {
     CTemplateFile f;
     CTemplateFile::SplitLines(f.m_chunks, "keep\ndrop\nkeep\n");
     f.m_chunks[1]->m_nState = kStateDeleted;
     std::string out;
     f.GetText(out, kTextForSite);
-    EXPECT_EQ(out, "keep\n\nkeep\n");
+    EXPECT_EQ(out, "keep\nkeep\n");
+    f.GetText(out, kTextDropDeleted | kTextForDiff);  // one line per chunk, as the review window compares
+    EXPECT_EQ(out, "keep\r\n\r\nkeep\r\n");
 }
 
 TEST(TemplateFile, LoadChoosesFormatAndTellsMissingFromUnreadable) {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 
@@ -117,15 +118,98 @@ TEST_F(UpgradeItemTest, AnswerNoSettlesLaterFilesWithoutAsking) {
     EXPECT_EQ(log.find("manually amended"), log.rfind("manually amended"));  // asked once
 }
 
-TEST_F(UpgradeItemTest, IgnoreCaseMakesACaseOnlyEditNoChange) {
+// Every cause of a lost or damaged edit, each with the smallest triple that showed
+// it: the merge keeps the edit, or says conflict and holds both sides.
+TEST_F(UpgradeItemTest, EditsAreNeverLostSilently) {
+    const std::string links = "<a href=\"#\">Link</a>\n<a href=\"#\">Link</a>\n<a href=\"#\">Link</a>\n";
+    const std::string paras = "<p>1</p>\n<p>2</p>\n<p>3</p>\n<p>4</p>\n";
+    const std::string hello = "<p>Hello</p>\n<p>x</p>\n<p>y</p>\n<p>World</p>\n";
+    struct Row {
+        const char* name;
+        int options;
+        std::string orig, user, fresh;
+        const char* lastLog;
+        std::string site;  // the proposed merge as Upgrade writes it, or the settled file
+    } rows[] = {
+        {"deletion against an attribute change", 9, "<ul>\n<li class=\"active\">Shop</li>\n<li>Cart</li>\n</ul>\n",
+         "<ul>\n<li>Cart</li>\n</ul>\n", "<ul>\n<li class=\"nav-item active\">Shop</li>\n<li>Cart</li>\n</ul>\n",
+         kMsgConflicts, "<ul>\n<li class=\"nav-item active\">Shop</li>\n<li>Cart</li>\n</ul>\n"},
+        {"a file emptied by the user", 9, "<p>a</p>\n<p>b</p>\n", "", "<p>a</p>\n<p>B</p>\n", kMsgConflicts,
+         "<p>a</p>\n<p>B</p>\n"},
+        {"a deleted block the theme inserted into", 9, "<div>\n<p>one</p>\n<p>two</p>\n</div>\n<p>end</p>\n",
+         "<p>end</p>\n", "<div>\n<p>one</p>\n<p>new</p>\n<p>two</p>\n</div>\n<p>end</p>\n", kMsgConflicts,
+         "<div>\n<p>one</p>\n<p>new</p>\n<p>two</p>\n</div>\n<p>end</p>\n"},
+        {"both delete a line, the theme inserts elsewhere", 9, paras, "<p>1</p>\n<p>3</p>\n<p>4</p>\n",
+         "<p>1</p>\n<p>3</p>\n<p>4</p>\n<p>5</p>\n", kMsgMerged, "<p>1</p>\n<p>3</p>\n<p>4</p>\n<p>5</p>\n"},
+        // The comparison aligns the move as three changed numbers, one of them in
+        // the paragraph the theme deleted: not decidable, so a conflict that keeps all.
+        {"a moved line deleted by the theme", 9, paras, "<p>1</p>\n<p>3</p>\n<p>4</p>\n<p>2</p>\n",
+         "<p>1</p>\n<p>3</p>\n<p>4</p>\n", kMsgConflicts, "<p>1</p>\n<p>3</p>\n<p>4</p>\n<p>2</p>\n"},
+        {"a case-only edit far from a theme change", 9, hello, "<p>HELLO</p>\n<p>x</p>\n<p>y</p>\n<p>World</p>\n",
+         "<p>Hello</p>\n<p>x</p>\n<p>y</p>\n<p>Earth</p>\n", kMsgMerged,
+         "<p>HELLO</p>\n<p>x</p>\n<p>y</p>\n<p>Earth</p>\n"},
+        {"a case-only edit next to a theme change", 9, hello, "<p>HELLO</p>\n<p>x</p>\n<p>y</p>\n<p>World</p>\n",
+         "<p class=\"a\">Hello</p>\n<p>x</p>\n<p>y</p>\n<p>World</p>\n", kMsgMerged,
+         "<p class=\"a\">HELLO</p>\n<p>x</p>\n<p>y</p>\n<p>World</p>\n"},
+        {"a case-only edit of what the theme changed", 9, hello, "<p>HELLO</p>\n<p>x</p>\n<p>y</p>\n<p>World</p>\n",
+         "<p>Hello there</p>\n<p>x</p>\n<p>y</p>\n<p>World</p>\n", kMsgConflicts,
+         "<p>HELLOHello there</p>\n<p>x</p>\n<p>y</p>\n<p>World</p>\n"},
+        {"a case-only theme change", 9, hello, "<p>Hi</p>\n<p>x</p>\n<p>y</p>\n<p>World</p>\n",
+         "<p>Hello</p>\n<p>x</p>\n<p>y</p>\n<p>WORLD</p>\n", kMsgMerged,
+         "<p>Hi</p>\n<p>x</p>\n<p>y</p>\n<p>WORLD</p>\n"},
+        {"a case-only edit is a modified file", 1, hello, "<p>HELLO</p>\n<p>x</p>\n<p>y</p>\n<p>World</p>\n",
+         "<p>Hello</p>\n<p>x</p>\n<p>y</p>\n<p>Earth</p>\n", kMsgMerged,
+         "<p>HELLO</p>\n<p>x</p>\n<p>y</p>\n<p>Earth</p>\n"},
+        {"a case-only theme change is a changed theme", 1, hello, "<p>Hi</p>\n<p>x</p>\n<p>y</p>\n<p>World</p>\n",
+         "<p>HELLO</p>\n<p>x</p>\n<p>y</p>\n<p>World</p>\n", kMsgConflicts,
+         "<p>HiHELLO</p>\n<p>x</p>\n<p>y</p>\n<p>World</p>\n"},
+        {"a blanks-only edit is a modified file", 2 | 4, "<p>a b</p>\n<p>c</p>\n", "<p>a  b</p>\n<p>c</p>\n",
+         "<p>a b</p>\n<p>C!</p>\n", kMsgMerged, "<p>a  b</p>\n<p>C!</p>\n"},
+        {"an insertion inside one of several identical links", 9, links,
+         "<a href=\"#\">Link</a>\n<a href=\"#\">Link<b>new</b></a>\n<a href=\"#\">Link</a>\n",
+         "<a href=\"/home\">Link</a>\n<a href=\"#\">Link</a>\n<a href=\"#\">Link</a>\n", kMsgMerged,
+         "<a href=\"/home\">Link</a>\n<a href=\"#\">Link<b>new</b></a>\n<a href=\"#\">Link</a>\n"},
+        {"closing tags kept by all versions stay", 9, "<li><a>A</a></li>\n<li><a>B</a></li>\n",
+         "<li><a>A</a></li>\n<li><a>B2</a></li>\n", "<li><a>A</a></li>\n<li><a>B</a></li>\n<li><a>C</a></li>\n",
+         kMsgMerged, "<li><a>A</a></li>\n<li><a>B2</a></li>\n<li><a>C</a></li>\n"},
+        {"a deleted line takes its line end and indentation along", 9, "<ul>\n  <li>a</li>\n  <li>b</li>\n</ul>\n",
+         "<ul>\n  <li>b</li>\n</ul>\n", "<ul class=\"n\">\n  <li>a</li>\n  <li>b</li>\n</ul>\n", kMsgMerged,
+         "<ul class=\"n\">\n  <li>b</li>\n</ul>\n"},
+        {"the merge takes the user file's line ends", 9, "<p>a</p>\n<p>b</p>\n", "<p>A!</p>\r\n<p>b</p>\r\n",
+         "<p>a</p>\n<p>b</p>\n<a\nhref=\"c\">c</a>\n", kMsgMerged,
+         "<p>A!</p>\r\n<p>b</p>\r\n<a\r\nhref=\"c\">c</a>\r\n"},
+        {"a mixed user file keeps its own line ends", 9, "<p>a</p>\n<p>b</p>\n<p>c</p>\n",
+         "<p>A!</p>\r\n<p>b</p>\n<p>c</p>\r\n", "<p>a</p>\n<p>b</p>\n<p>c</p>\n<p>d</p>\n", kMsgMerged,
+         "<p>A!</p>\r\n<p>b</p>\n<p>c</p>\r\n<p>d</p>\r\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        g_nUserChoice = kChoiceReview;
+        CTemplateUpgrade item;
+        item.m_nDiffOptions = r.options;
+        ASSERT_TRUE(Run(item, r.orig, r.user, r.fresh)) << item.LastError();
+        EXPECT_EQ(item.m_log.back(), r.lastLog) << test::Describe(item.m_pUpgradedFile->m_chunks);
+        std::string text = s.Read("site.html");
+        if (item.m_nStatus == kStatusAwaitingApproval)
+            item.m_pUpgradedFile->GetText(text, kTextForSite);
+        EXPECT_EQ(text, r.site) << test::Describe(item.m_pUpgradedFile->m_chunks);
+        const bool conflictChunks = std::any_of(item.m_pUpgradedFile->m_chunks.begin(),
+                                                item.m_pUpgradedFile->m_chunks.end(),
+                                                [](const auto& c) { return c->m_nState == kStateConflict; });
+        EXPECT_EQ(conflictChunks, r.lastLog == kMsgConflicts);
+    }
+}
+
+TEST_F(UpgradeItemTest, OptionsNeverMakeAnEditedFileUnmodified) {
     CTemplateUpgrade item;
     item.m_nDiffOptions = kDiffIgnoreCase;
-    ASSERT_TRUE(Run(item, A, "<P>\r\nONE\r\n</P>\r\n", B));
-    EXPECT_EQ(item.m_log.back(), kMsgNoUserChanges);
-    item.m_nDiffOptions = 0;
     g_nUserChoice = kChoiceUseNew;
-    ASSERT_TRUE(item.Rediff());
-    EXPECT_EQ(item.m_log.back(), kMsgCopiedOnRequest);
+    ASSERT_TRUE(Run(item, A, "<P>\r\none\r\n</P>\r\n", B));
+    EXPECT_EQ(item.m_log.back(), kMsgCopiedOnRequest);  // asked about, not settled as unmodified
+    ASSERT_TRUE(Run(item, A, "<P>\r\none\r\n</P>\r\n", "<p>\r\nONE\r\n</p>\r\n"));
+    EXPECT_EQ(item.m_log.back(), kMsgCopiedOnRequest);  // nor the theme's case change as no change
+    ASSERT_TRUE(Run(item, A, "<p>\none\n</p>\n", B));
+    EXPECT_EQ(item.m_log.back(), kMsgNoUserChanges);  // line ends alone change nothing
 }
 
 TEST_F(UpgradeItemTest, AFailedComparisonSettlesNothing) {
@@ -172,17 +256,19 @@ TEST_F(UpgradeItemTest, MergeStates) {
     } rows[] = {
         {"user edit where the theme is unchanged", "l1\nMINE\nl3\nl4\nl5\n", "l1\nl2\nl3\nl4\nNEW\n",
          "0:l1$\n2:MINE$\n0:l3$\n0:l4$\n4:NEW$\n", false, "l1\nMINE\nl3\nl4\nNEW\n"},
-        {"user and theme edit the same line", "l1\nMINE\nl3\nl4\nl5\n", "l1\nTHEIRS\nl3\nl4\nl5x\n",
-         "0:l1$\n4:THEIRS$\n0:l3$\n0:l4$\n4:l5x$\n", true, "l1\nTHEIRS\nl3\nl4\nl5x\n"},
+        {"user and theme edit the same line: both kept", "l1\nMINE\nl3\nl4\nl5\n", "l1\nTHEIRS\nl3\nl4\nl5x\n",
+         "0:l1$\n1024:MINE$\n1024:THEIRS$\n0:l3$\n0:l4$\n4:l5x$\n", true, "l1\nMINE\nTHEIRS\nl3\nl4\nl5x\n"},
         {"user deleted a line the theme kept", "l1\nl3\nl4\nl5\n", "l1\nl2\nl3\nl4\nl5x\n",
-         "0:l1$\n256:l2$\n0:l3$\n0:l4$\n4:l5x$\n", false, "l1\n\nl3\nl4\nl5x\n"},
+         "0:l1$\n256:l2$\n0:l3$\n0:l4$\n4:l5x$\n", false, "l1\nl3\nl4\nl5x\n"},
+        {"both made the same change", "l1\nSAME\nl3\nl4\nl5\n", "l1\nSAME\nl3\nl4\nl5x\n",
+         "0:l1$\n2:SAME$\n0:l3$\n0:l4$\n4:l5x$\n", false, "l1\nSAME\nl3\nl4\nl5x\n"},
         {"user added lines between unchanged lines", "l1\nl2\nA1\nA2\nl3\nl4\nl5\n", "l1\nl2\nl3\nl4\nl5x\n",
          "0:l1$\n0:l2$\n2:A1$\n2:A2$\n0:l3$\n0:l4$\n4:l5x$\n", false, "l1\nl2\nA1\nA2\nl3\nl4\nl5x\n"},
         {"user added lines at the end", "l1\nl2\nl3\nl4\nl5\nEND\n", "l0\nl1\nl2\nl3\nl4\nl5\n",
          "4:l0$\n0:l1$\n0:l2$\n0:l3$\n0:l4$\n0:l5$\n2:END$\n", false, "l0\nl1\nl2\nl3\nl4\nl5\nEND\n"},
         {"last line without a line end gets one when followed", "l1\nl2\nl3\nl4\nl5\nEND",
-         "l0\nl1\nl2\nl3\nl4\nl5", "4:l0$\n0:l1$\n0:l2$\n0:l3$\n0:l4$\n0:l5$\n2:END|\n", false,
-         "l0\nl1\nl2\nl3\nl4\nl5\nEND"},
+         "l1\nl2\nl3\nl4\nl5\nNEW\n", "0:l1$\n0:l2$\n0:l3$\n0:l4$\n0:l5$\n1024:END$\n1024:NEW$\n", true,
+         "l1\nl2\nl3\nl4\nl5\nEND\nNEW\n"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -15,8 +15,9 @@ set(expected_rc 0)
 if(EXISTS ${CASE}.status)
   file(STRINGS ${CASE}.status expected_rc LIMIT_COUNT 1)
 endif()
-execute_process(COMMAND ${TOOL} ${work}/orig${ext} ${work}/user${ext} ${work}/new${ext} -o ${work}/result
-  RESULT_VARIABLE rc ERROR_VARIABLE err)
+# Relative names, so that conflict markers carry the labels orig, user and new.
+execute_process(COMMAND ${TOOL} orig${ext} user${ext} new${ext} -o result
+  WORKING_DIRECTORY ${work} RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL expected_rc)
   message(FATAL_ERROR "${name}: exit status ${rc}, expected ${expected_rc}: ${err}")
 endif()

@@ -153,17 +153,17 @@ TEST(MergedTextTest, FailedComparisonMarksTheChangedChunksAndReportsIt) {
 TEST(MergedTextTest, DeletedChunksShownStruckOrLeavingTheirLineBreak) {
     Scratch s;
     // The user deleted "b", which the new theme keeps: a deleted chunk.
-    auto item = MakeItem(s, "d.txt", "a\nb\nc\nd\n", "a\nc\ndd\n", "a\nb\nc\nd\ne\n");
+    auto item = MakeItem(s, "d.txt", "a\nb\nc\nd\nx\n", "a\nc\ndd\nx\n", "a\nb\nc\nd\nx\ne\n");
     const auto& c = item->m_pUpgradedFile->m_chunks;
-    ASSERT_EQ(States(*item), (std::vector<int>{0, 256, 0, 2, 4})) << Describe(c);
+    ASSERT_EQ(States(*item), (std::vector<int>{0, 256, 0, 2, 0, 4})) << Describe(c);
     CMergedText m;
     m.SetItem(item.get());
-    EXPECT_EQ(m.Fill(true), QString("a\nb\nc\ndd\ne\n"));
-    EXPECT_EQ(m.Fill(false), QString("a\n\nc\ndd\ne\n"));
+    EXPECT_EQ(m.Fill(true), QString("a\nb\nc\ndd\nx\ne\n"));
+    EXPECT_EQ(m.Fill(false), QString("a\n\nc\ndd\nx\ne\n"));
     // An edit elsewhere while deleted chunks are hidden keeps the deleted chunk.
-    m.ApplyEdit("aa\n\nc\ndd\ne\n");
-    EXPECT_EQ(States(*item), (std::vector<int>{512, 256, 0, 2, 4})) << Describe(c);
-    EXPECT_EQ(m.Fill(true), QString("aa\nb\nc\ndd\ne\n"));
+    m.ApplyEdit("aa\n\nc\ndd\nx\ne\n");
+    EXPECT_EQ(States(*item), (std::vector<int>{512, 256, 0, 2, 0, 4})) << Describe(c);
+    EXPECT_EQ(m.Fill(true), QString("aa\nb\nc\ndd\nx\ne\n"));
 }
 
 }  // namespace

@@ -121,22 +121,22 @@ TEST(MergedViewTest, DeletingALineInPlainTextMarksTheLineBefore) {
 TEST(MergedViewTest, ChunksRemovedHidesAndShowsDeletedChunksStruckThrough) {
     FrameFixture f;
     // The user deleted "b", which the new theme keeps.
-    auto item = test::MakeItem(f.s, "del.txt", "a\nb\nc\nd\n", "a\nc\ndd\n", "a\nb\nc\nd\ne\n", 9);
+    auto item = test::MakeItem(f.s, "del.txt", "a\nb\nc\nd\nx\n", "a\nc\ndd\nx\n", "a\nb\nc\nd\nx\ne\n", 9);
     item->m_strName = "del.txt";
     CTemplateUpgrade* p = item.get();
     f.doc->m_items.push_back(std::move(item));
     f.doc->SetCurrentItem(p);
     CMergedEditCtrl* edit = Merged(f);
-    EXPECT_EQ(edit->toPlainText(), QString("a\nb\nc\ndd\ne\n"));
+    EXPECT_EQ(edit->toPlainText(), QString("a\nb\nc\ndd\nx\ne\n"));
     bool strike = false;
     EXPECT_EQ(ColourAt(edit, 2, &strike), QColor(128, 128, 128));
     EXPECT_TRUE(strike);
     f.frame->SendCommand(ID_CHUNKS_REMOVED);
     EXPECT_FALSE(f.frame->CommandState(ID_CHUNKS_REMOVED).bChecked);
-    EXPECT_EQ(edit->toPlainText(), QString("a\n\nc\ndd\ne\n"));
+    EXPECT_EQ(edit->toPlainText(), QString("a\n\nc\ndd\nx\ne\n"));
     f.frame->SendCommand(ID_CHUNKS_REMOVED);
     EXPECT_TRUE(f.frame->CommandState(ID_CHUNKS_REMOVED).bChecked);
-    EXPECT_EQ(edit->toPlainText(), QString("a\nb\nc\ndd\ne\n"));
+    EXPECT_EQ(edit->toPlainText(), QString("a\nb\nc\ndd\nx\ne\n"));
 }
 
 TEST(MergedViewTest, AFileReplacedWithoutComparisonIsReadOnly) {
@@ -169,24 +169,49 @@ TEST(MergedViewTest, StatusLineShowsNameLineAndColumnAndAComparisonFailure) {
     EXPECT_EQ(f.Item("notes.txt")->m_pUpgradedFile->At(4)->m_nState, kStateNewUser);
 }
 
-TEST(ColorBarTest, ChoosingRedForUserModifiedRecoloursTheUsersChunks) {
-    FrameFixture f;
-    CTemplateUpgrade* item = f.Item("notes.txt");
-    CColorBar* bar = f.frame->TemplatePane()->ColorBar();
-    QTimer::singleShot(50, [] {
+// Clicks a colour button of the bar and chooses `colour` from the menu it opens.
+void ChooseColour(CColorBar* bar, int nButton, const QString& colour) {
+    QTimer::singleShot(50, [colour] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         ASSERT_EQ(menu->actions().size(), 17);
         for (QAction* a : menu->actions())
-            if (a->text() == "Red")
+            if (a->text() == colour)
                 a->trigger();
         menu->close();
     });
-    QTest::mouseClick(bar->Button(ID_COLOR_USER_MODIFIED), Qt::LeftButton);
+    QTest::mouseClick(bar->Button(nButton), Qt::LeftButton);
+}
+
+TEST(ColorBarTest, ChoosingRedForUserModifiedRecoloursTheUsersChunks) {
+    FrameFixture f;
+    CTemplateUpgrade* item = f.Item("notes.txt");
+    CColorBar* bar = f.frame->TemplatePane()->ColorBar();
+    ChooseColour(bar, ID_COLOR_USER_MODIFIED, "Red");
     EXPECT_EQ(bar->ColorIndex(), 1);
     EXPECT_EQ(f.doc->m_colors[1], (Rgb{255, 0, 0}));
     EXPECT_EQ(ColourAt(Merged(f), item->m_pUpgradedFile->At(3)->m_nStart), QColor(255, 0, 0));
     EXPECT_EQ(CColorMenu::ColorOf(ID_COLOR_LAST), QApplication::palette().color(QPalette::WindowText));
+}
+
+TEST(ColorBarTest, ConflictChunksHaveTheirOwnColourAndButton) {
+    FrameFixture f;
+    auto conflict = test::MakeItem(f.s, "both.txt", "a\nb\nc\n", "a\nmine\nc\n", "a\ntheirs\nc\n", 9);
+    CTemplateUpgrade* both = conflict.get();
+    f.doc->m_items.push_back(std::move(conflict));
+    f.doc->SetCurrentItem(both);
+    ASSERT_EQ(States(*both), (std::vector<int>{kStateStandard, kStateConflict, kStateConflict, kStateStandard}));
+    CColorBar* bar = f.frame->TemplatePane()->ColorBar();
+    ASSERT_NE(bar->Button(ID_COLOR_CONFLICT), nullptr);
+    EXPECT_EQ(bar->Button(ID_COLOR_CONFLICT)->text(), "Conflict");
+    for (int i : {1, 2})  // the user's line and the theme's, in the Conflict colour
+        EXPECT_EQ(ColourAt(Merged(f), both->m_pUpgradedFile->At(i)->m_nStart), ToQColor(f.doc->m_colors[5]));
+
+    ChooseColour(bar, ID_COLOR_CONFLICT, "Fuchsia");
+    EXPECT_EQ(bar->ColorIndex(), 5);
+    EXPECT_EQ(f.doc->m_colors[5], (Rgb{255, 0, 255}));
+    EXPECT_EQ(ColourAt(Merged(f), both->m_pUpgradedFile->At(1)->m_nStart), QColor(255, 0, 255));
+    EXPECT_EQ(ColourAt(Merged(f), both->m_pUpgradedFile->At(0)->m_nStart), ToQColor(f.doc->m_colors[0]));
 }
 
 TEST(ColorBarTest, FontsOffersEveryScreenFontAndBothViewsTakeTheChoice) {

@@ -1,0 +1,107 @@
+// Conflict blocks in the merged text, grown to whole lines.
+#include "upgrader/engine/conflictmarkers.h"
+
+#include <vector>
+
+#include "upgrader/engine/threewaymerge.h"
+
+namespace kor::upgrader {
+
+namespace {
+
+// A stretch of the merged text: common to all sides, or one conflict's three sides.
+struct Piece {
+    bool conflict = false;
+    std::string common;
+    std::string user, original, theme;
+};
+
+// The written text of file[first, end). The merged file's chunks are written as
+// Upgrade writes them; the original theme's (`original`) get the merge's line breaks.
+std::string WrittenText(const CTemplateFile& file, int first, int end, const std::string& eol, bool original) {
+    std::string out;
+    for (int i = first; i < end; ++i) {
+        const CTemplateChunk& c = *file.At(i);
+        if (original) {
+            out += WithLineEnds(c.m_strText, eol);
+            if (c.m_bEndOfLine)
+                out += eol;
+        } else if (c.m_nState != kStateDeleted) {
+            out += c.m_strText;
+            if (c.m_bEndOfLine)
+                out += c.LineEnd();
+        }
+    }
+    return out;
+}
+
+std::vector<Piece> Pieces(const CTemplateUpgrade& item, const std::string& eol) {
+    const CTemplateFile& merged = *item.m_pUpgradedFile;
+    std::vector<Piece> pieces;
+    int at = 0;
+    for (const MergeConflict& c : item.m_conflicts) {
+        pieces.push_back({false, WrittenText(merged, at, c.first, eol, false), {}, {}, {}});
+        const int themeFirst = c.first + c.userCount;
+        at = themeFirst + c.themeCount;
+        pieces.push_back({true, {}, WrittenText(merged, c.first, themeFirst, eol, false),
+                          WrittenText(*item.m_pOldFile, c.originalFirst, c.originalEnd, eol, true),
+                          WrittenText(merged, themeFirst, at, eol, false)});
+    }
+    pieces.push_back({false, WrittenText(merged, at, merged.Count(), eol, false), {}, {}, {}});
+    return pieces;
+}
+
+bool AtLineStart(const std::string& side, const std::string& eol) {
+    return side.empty() ||
+           (side.size() >= eol.size() && side.compare(side.size() - eol.size(), eol.size(), eol) == 0);
+}
+
+}  // namespace
+
+std::string MarkedMergeText(const CTemplateUpgrade& item, const ConflictLabels& labels) {
+    const std::string eol = item.MergeLineEnd();
+    std::vector<Piece> pieces = Pieces(item, eol);
+    std::string out;
+    size_t k = 0;
+    while (k < pieces.size()) {
+        if (!pieces[k].conflict) {
+            out += pieces[k++].common;
+            continue;
+        }
+        // The block starts at the beginning of the conflict's line...
+        const size_t lastBreak = out.rfind(eol);
+        const size_t lineStart = lastBreak == std::string::npos ? 0 : lastBreak + eol.size();
+        const std::string prefix = out.substr(lineStart);
+        out.resize(lineStart);
+        std::string sides[3] = {prefix, prefix, prefix};
+        bool lineEnded = false;
+        // ... and takes every later conflict until a line break in common text.
+        while (k < pieces.size() && !lineEnded) {
+            Piece& p = pieces[k];
+            if (p.conflict) {
+                sides[0] += p.user;
+                sides[1] += p.original;
+                sides[2] += p.theme;
+                ++k;
+                lineEnded = AtLineStart(sides[0], eol) && AtLineStart(sides[1], eol) && AtLineStart(sides[2], eol);
+                continue;
+            }
+            const size_t brk = p.common.find(eol);
+            const size_t take = brk == std::string::npos ? p.common.size() : brk + eol.size();
+            for (std::string& side : sides)
+                side += p.common.substr(0, take);
+            p.common.erase(0, take);
+            lineEnded = brk != std::string::npos;
+            if (!lineEnded)
+                ++k;
+        }
+        for (std::string& side : sides)
+            if (!AtLineStart(side, eol))
+                side += eol;  // the file ends inside the block
+        out += "<<<<<<< " + labels.user + eol + sides[0] + "||||||| " + labels.original + eol + sides[1] + "=======" +
+               eol + sides[2] + ">>>>>>> " + labels.theme + eol;
+    }
+    return out;
+}
+
+}  // namespace kor::upgrader
