@@ -122,6 +122,23 @@ TEST_F(DocTest, HostileDocumentsGiveTheLoadFailureAndChangeNothing) {
     CTemplateUpgrade a, b;
     a.m_pOldFile = std::make_unique<CTemplateFile>(kRoleOld);
     CTemplateFile file;
+    // Items whose upgraded file holds one chunk with the given offsets.
+    const auto withChunk = [](int start, int end) {
+        auto item = std::make_unique<CTemplateUpgrade>();
+        item->m_pUpgradedFile = std::make_unique<CTemplateFile>(kRoleUpgraded);
+        CTemplateChunk* c = CTemplateFile::AddChunk(item->m_pUpgradedFile->m_chunks, "<p>", 0, 3, 0, kKindMarkup);
+        c->m_nStart = start;
+        c->m_nEnd = end;
+        return item;
+    };
+    const auto writeItem = [](archive::Archive& ar, const CTemplateUpgrade& item) {
+        WriteHeader(ar, 1);
+        ar.WriteCount(1);
+        ar.WriteObject(&item);
+        ar.WriteObject(nullptr);
+        ar.WriteBool(false);
+    };
+    const auto hugeEnd = withChunk(0, 0x7fffffff), negativeStart = withChunk(-7, 2);
     const HostileCase cases[] = {
         {"unknown version", [](archive::Archive& ar) { ar.WriteInt32(5); }},
         {"negative item count", [](archive::Archive& ar) { WriteHeader(ar, -1); }},
@@ -174,6 +191,8 @@ TEST_F(DocTest, HostileDocumentsGiveTheLoadFailureAndChangeNothing) {
              ar.WriteObject(nullptr);
              ar.WriteBool(false);
          }},
+        {"chunk end offset 0x7fffffff", [&](archive::Archive& ar) { writeItem(ar, *hugeEnd); }},
+        {"negative chunk start offset", [&](archive::Archive& ar) { writeItem(ar, *negativeStart); }},
         {"list count beyond the file",
          [&](archive::Archive& ar) {
              WriteHeader(ar, 3);
