@@ -10,6 +10,8 @@ namespace kor::fs {
 
 bool Exists(const std::string& path);
 bool IsDirectory(const std::string& path);
+// Whether the file can be opened for reading now.
+bool IsReadable(const std::string& path);
 
 // Reads a whole file as bytes. On failure the Error's code is the errno value,
 // so callers can tell a missing file (ENOENT) from one that cannot be read.

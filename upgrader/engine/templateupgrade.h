@@ -93,6 +93,10 @@ public:
     bool CheckConflicts();
 
     const std::string& LastError() const { return m_strLastError; }
+    // The file that made Init fail when one file is to blame (a source that cannot
+    // be read, the missing new theme, the site file that cannot be written); ""
+    // when the failure was the comparison or the merge of the versions.
+    const std::string& FailedFile() const { return m_strFailedFile; }
 
     // Where status values go; by default the [UpgradeFiles] table. A program
     // without the host's database installs its own.
@@ -129,6 +133,7 @@ protected:
     void BeginInit(long nID);
 
     bool Fail(std::string why);
+    bool FailOn(const std::string& file, std::string why);
     static void MarkIdentical(const DiffList& list, CTemplateFile& left, CTemplateFile& right);
     bool CopyOver(const std::string& from, const std::string& to);
     bool LoadUpgraded();
@@ -143,6 +148,7 @@ protected:
     void LinkPass2(CTemplateFile& a, int aRole, CTemplateFile& b, int bRole);
 
     std::string m_strLastError;   // not stored
+    std::string m_strFailedFile;  // not stored
     std::string m_strMergeEol;    // line end given to a copied last line that gets followed
     std::vector<signed char> m_conflictMemo;  // per user chunk: -1 unknown, 0 no, 1 yes
     bool m_bRangesValid = true;   // every difference record fitted the files

@@ -173,18 +173,19 @@ TEST_F(UpgradeFlow, DocumentOfTheSameVersionOpensWithoutComparing) {
     EXPECT_EQ(FileStatus(c), "5");
 }
 
-TEST_F(UpgradeFlow, DocumentOfAnotherVersionIsRenamedAsideAndPreparedWithTheStoredChoice) {
+TEST_F(UpgradeFlow, DocumentOfAnotherVersionIsRenamedAsideAndPreparedAfresh) {
     const std::string m = AddFile("m.html", kMergeOld, kMergeUser, kMergeNew);
     ASSERT_EQ(Upgrade("yes,yes").rc, 0);
     const std::string saved = Read("site/shop.ksu");
     ASSERT_TRUE(fs::WriteFileAtomic(P("site/shop_1.ksu"), "taken").ok());
 
-    // The host installs 7.0.3 and writes the job again for it.
+    // The host installs 7.0.3 and writes the job again for it. The answer stored in
+    // the old document belonged to that upgrade: the question is asked again.
     ASSERT_EQ(Host({"init", "--version", "7.0.3"}).rc, 0);
     Sql("UPDATE [UpgradeJobs] SET [sJobVersion] = '7.0.3' WHERE [nUpgradeID] = " + job);
-    const RunResult run = Upgrade("yes");  // only the save on closing is asked
+    const RunResult run = Upgrade("yes,yes");  // review merges; save on closing
     EXPECT_EQ(run.rc, 0) << run.out << run.ui;
-    EXPECT_EQ(Count(run.ui, kQuestion), 0u) << run.ui;
+    EXPECT_EQ(Count(run.ui, kQuestion), 1u) << run.ui;
     EXPECT_NE(run.ui.find(kStageWelcome), std::string::npos);
     EXPECT_EQ(Read("site/shop_1.ksu"), "taken");
     EXPECT_EQ(Read("site/shop_2.ksu"), saved);

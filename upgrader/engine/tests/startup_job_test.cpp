@@ -245,7 +245,7 @@ TEST_F(StartupTest, ExistingJobDocumentIsOpenedOtherwisePreparedAfresh) {
     }
 }
 
-TEST_F(StartupTest, ExitRemovesComparisonInputsAndClosesTheConnection) {
+TEST_F(StartupTest, ExitLeavesTheCurrentFolderAloneAndClosesTheConnection) {
     fs::TempDir work("kor-cwd");
     const std::string saved = std::getenv("PWD") ? std::getenv("PWD") : "/";
     ASSERT_EQ(::chdir(work.path().c_str()), 0);
@@ -258,8 +258,10 @@ TEST_F(StartupTest, ExitRemovesComparisonInputsAndClosesTheConnection) {
 
     CKorSiteUpgraderApp app;
     app.ExitInstance(0);
-    EXPECT_FALSE(fs::Exists(work.path() + "/KSU_Diff1.txt"));
-    EXPECT_FALSE(fs::Exists(work.path() + "/KSU_Diff2.txt"));
+    // The comparison inputs live in the program's private folder: files of those
+    // names here are the user's own.
+    EXPECT_TRUE(fs::Exists(work.path() + "/KSU_Diff1.txt"));
+    EXPECT_TRUE(fs::Exists(work.path() + "/KSU_Diff2.txt"));
     EXPECT_TRUE(fs::Exists(work.path() + "/keep.txt"));
     EXPECT_FALSE(IsUpgradeDatabaseOpen());
     app.ExitInstance(0);  // nothing left to do: no error
