@@ -240,7 +240,7 @@ bool CKorSiteUpgraderDoc::Prepare(const std::set<long>& skip) {
 
     Result<std::vector<UpgradeFileRow>> rows = ReadUpgradeFiles(m_pJob->m_nUpgradeID);
     if (!rows) {
-        ReportUnreadable(rows.error().message);
+        ReportUnreadable(DataSourceError(rows.error().message));
         return false;
     }
     const auto wanted = [&](const UpgradeFileRow& r) { return (!bMinor || r.IsScript()) && skip.count(r.nID) == 0; };

@@ -33,7 +33,7 @@ bool CUpgradeJob::FindJob(const std::string& strSite) {
         }
     } catch (const odbc::DbException& e) {
         // No job can be chosen; the caller tells the user why.
-        m_strLookupError = e.what();
+        m_strLookupError = DataSourceError(e.what());
     }
     return false;
 }
@@ -52,7 +52,7 @@ std::string CUpgradeJob::GetJobFileName() {
         set.OpenJob(m_nUpgradeID);
         if (!set.IsEOF() && IsWhole(set.m_sJobFileName)) m_strJobFileName = set.m_sJobFileName;
     } catch (const odbc::DbException& e) {
-        m_strLookupError = e.what();
+        m_strLookupError = DataSourceError(e.what());
     }
     return m_strJobFileName;
 }
