@@ -163,7 +163,8 @@ bool CKorSiteUpgraderDoc::OnOpenDocument(const std::string& strPath) {
             ReportLoadFailure("the document belongs to the site '" + m_strSiteName + "'");
             return false;
         }
-        if (!PrepareMissingRows()) return false;
+        // Nothing is prepared for a job the host has invalidated.
+        if (m_pJob->m_nStatus != kJobStatusInvalidated && !PrepareMissingRows()) return false;
         // A run that ended between saving and writing the job's status left it due.
         if (m_bAllDone && !m_items.empty()) m_bJobDoneDue = true;
         if (!m_bModified) WriteJobDoneIfDue();

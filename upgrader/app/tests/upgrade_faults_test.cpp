@@ -227,6 +227,20 @@ TEST_F(UpgradeFlow, AnswerOfAnotherVersionsDocumentIsNotReused) {
     EXPECT_EQ(JobStatus(), "3");
 }
 
+// A review run whose document cannot be saved fails too, and the next one saves it.
+TEST_F(UpgradeFlow, FailedSaveOfAReviewRunExitsNonZero) {
+    const std::string m = AddFile("m.html", kMergeOld, kMergeUser, kMergeNew);
+    const RunResult failed = Upgrade("yes,yes", "", {{"KOR_TEST_WRITE_ENOSPC", ".ksu"}});
+    EXPECT_EQ(failed.rc, 1) << failed.out << failed.ui;
+    EXPECT_NE(failed.ui.find("Failed to save document."), std::string::npos) << failed.ui;
+    EXPECT_FALSE(fs::Exists(Doc()));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+    const RunResult saved = Upgrade("yes,yes");
+    EXPECT_EQ(saved.rc, 0) << saved.out << saved.ui;
+    EXPECT_TRUE(fs::Exists(Doc()));
+    EXPECT_EQ(FileStatus(m), "0");
+}
+
 // The id of a process that has ended.
 long GonePid() {
     const pid_t child = ::fork();
