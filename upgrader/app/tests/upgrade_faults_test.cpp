@@ -4,7 +4,7 @@
 // next run, with the fault gone, finishes the upgrade.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -241,13 +241,10 @@ TEST_F(UpgradeFlow, FailedSaveOfAReviewRunExitsNonZero) {
     EXPECT_EQ(FileStatus(m), "0");
 }
 
-// The id of a process that has ended.
-long GonePid() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
+// The id of a process that has ended: a shell that printed its own.
+std::string GonePid() {
+    auto run = proc::Run("/bin/sh", {"-c", "echo $$"});
+    return run ? str::Trim(run->output) : std::string("0");
 }
 
 // A killed run leaves temporary files beside the pages and the document, and its
@@ -255,7 +252,7 @@ long GonePid() {
 // never deletes files of the user in the current folder.
 TEST_F(UpgradeFlow, StartRemovesWhatKilledRunsLeftAndNothingElse) {
     AddFile("a.html", "<p>a</p>\n", "<p>a</p>\n", "<p>a new</p>\n");
-    const std::string gone = std::to_string(GonePid());
+    const std::string gone = GonePid();
     const std::string live = std::to_string(::getpid());
     const std::vector<std::string> stale = {"site/.a.html.kortmp-" + gone + "-Ab12Cd",
                                             "site/.shop.ksu.kortmp-" + gone + "-x9Y8z7",
