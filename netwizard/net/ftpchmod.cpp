@@ -18,7 +18,10 @@ namespace kor::netwizard {
 
 namespace {
 
+// Limits on what a server may make us hold: one line, and one whole reply with its
+// continuation lines. Beyond them the server is not speaking FTP.
 constexpr size_t kMaxReplyLine = 64 * 1024;
+constexpr size_t kMaxReply = 1024 * 1024;
 
 constexpr const char* kTimeoutWarning =
     "Warning: A timeout occurred while attempting to change file permissions on the web server.  This could be "
@@ -149,7 +152,7 @@ void CFtpChmod::ReceiveReply() {
     for (;;) {
         size_t lf;
         while ((lf = m_pending.find('\n')) == std::string::npos) {
-            if (m_pending.size() > kMaxReplyLine) throw kNoReplyCode;
+            if (m_pending.size() > kMaxReplyLine) FailOversizedReply();
             char buf[1460];
             inet::IoResult r = inet::ReceiveSome(m_socket, buf, sizeof buf, m_replyTimeout);
             if (r.status == inet::IoStatus::Timeout) {
@@ -167,6 +170,7 @@ void CFtpChmod::ReceiveReply() {
         m_pending.erase(0, lf + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         m_strReply += line + "\n";
+        if (m_strReply.size() > kMaxReply) FailOversizedReply();
         if (firstCode.empty()) {
             if (!StartsWithThreeDigits(line)) return;  // judged as "no reply code"
             if (line.size() > 3 && line[3] == '-') {
@@ -178,6 +182,15 @@ void CFtpChmod::ReceiveReply() {
         if (line.size() >= 4 && line.compare(0, 3, firstCode) == 0 && line[3] == ' ') return;
         if (line == firstCode) return;
     }
+}
+
+// A reply too large to be one ends the connection as a failed receive would: it is
+// never passed over like an odd reply, which would read (or spin) without end.
+void CFtpChmod::FailOversizedReply() {
+    m_pending.clear();
+    m_strReply.clear();
+    Close();
+    throw kSocketFailed;
 }
 
 void CFtpChmod::JudgeReply() {

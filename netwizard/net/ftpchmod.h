@@ -75,6 +75,7 @@ private:
     void SendCommand(Command code, const std::string& argument);
     void ReceiveReply();
     void JudgeReply();
+    [[noreturn]] void FailOversizedReply();
     void CommandWithReply(Command code, const std::string& argument, bool retry);
     void LogIn(const std::string& firstDirectory, const std::string& secondDirectory);
     void ChangeMode(const std::string& target, const std::string& mode);

@@ -68,6 +68,9 @@ public:
     bool IsLoading() const { return !m_storing; }
     const std::string& Buffer() const { return m_out; }
     size_t Remaining() const { return m_in.size() - m_pos; }
+    // The size of the whole input (loading): no offset into text the archive holds
+    // can lie beyond it.
+    size_t InputSize() const { return m_in.size(); }
 
     // --- storing ---
     void WriteUInt8(uint8_t v);

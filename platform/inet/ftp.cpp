@@ -14,7 +14,10 @@ namespace kor::inet {
 
 namespace {
 
+// Limits on what a server may make us hold: one line, and one whole reply with its
+// continuation lines. Beyond them the server is not speaking FTP.
 constexpr size_t kMaxReplyLine = 64 * 1024;
+constexpr size_t kMaxReply = 1024 * 1024;
 constexpr std::chrono::milliseconds kQuitWait{3000};
 
 struct Reply {
@@ -79,6 +82,15 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 
 // The protocol steps; a friend of FtpConnection.
 struct FtpDetail {
+    // A reply too large to be one: the rest of the stream cannot be trusted either,
+    // so the connection is closed (later calls fail as on a closed handle).
+    static Error Overflow(FtpConnection& c) {
+        ::close(c.m_fd);
+        c.m_fd = -1;
+        c.m_pending.clear();
+        return MakeError(kErrorInvalidServerResponse);
+    }
+
     static Result<std::string> ReadLine(FtpConnection& c) {
         for (;;) {
             size_t lf = c.m_pending.find('\n');
@@ -88,7 +100,7 @@ struct FtpDetail {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 return line;
             }
-            if (c.m_pending.size() > kMaxReplyLine) return MakeError(kErrorInvalidServerResponse);
+            if (c.m_pending.size() > kMaxReplyLine) return Overflow(c);
             char buf[4096];
             IoResult r = ReceiveSome(c.m_fd, buf, sizeof buf, c.m_timeouts.receive);
             if (!r.ok()) return FromIo(r);
@@ -110,6 +122,7 @@ struct FtpDetail {
                 auto line = ReadLine(c);
                 if (!line) return line.error();
                 reply.text += *line + "\n";
+                if (reply.text.size() > kMaxReply) return Overflow(c);
                 if (line->compare(0, 4, finalPrefix) == 0 || *line == first->substr(0, 3)) break;
             }
         }

@@ -1,7 +1,14 @@
 // Strings, paths and file helpers.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -109,4 +116,125 @@ TEST(FileIo, DirsAndTempDirCleanup) {
         EXPECT_FALSE(fs::MakeDirs(path::Join(deep, "f")));  // a file in the way
     }
     EXPECT_FALSE(fs::Exists(kept));
+}
+
+namespace {
+
+// The id of a process that has ended (and been waited for).
+long GonePid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+std::vector<std::string> Listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(FileIo, WriterTemporariesOfGoneProcessesAreRemovedNothingElse) {
+    fs::TempDir dir;
+    const std::string gone = std::to_string(GonePid());
+    const std::string self = std::to_string(::getpid());
+    struct Case {
+        const char* name;
+        std::string file;
+        bool removed;
+    } const cases[] = {
+        {"left by a gone writer", ".a.html.kortmp-" + gone + "-Ab12Cd", true},
+        {"name with dots and dashes", ".my-page.v2.html.kortmp-" + gone + "-zzzzzz", true},
+        {"writer still running", ".a.html.kortmp-" + self + "-Ab12Cd", false},
+        {"another running process", ".a.html.kortmp-1-Ab12Cd", false},
+        {"not hidden", "a.html.kortmp-" + gone + "-Ab12Cd", false},
+        {"suffix too short", ".a.html.kortmp-" + gone + "-Ab12C", false},
+        {"someone else's temporary", ".a.html.tmpAb12Cd", false},
+        {"a page", "page.html", false},
+    };
+    for (const Case& c : cases) ASSERT_TRUE(fs::WriteFileAtomic(path::Join(dir.path(), c.file), "x"));
+    const std::string folder = path::Join(dir.path(), ".d.kortmp-" + gone + "-Ab12Cd");
+    ASSERT_TRUE(fs::MakeDirs(folder));
+
+    EXPECT_EQ(fs::RemoveStaleWriteTemporaries(dir.path()), 2);
+    for (const Case& c : cases) EXPECT_EQ(fs::Exists(path::Join(dir.path(), c.file)), !c.removed) << c.name;
+    EXPECT_TRUE(fs::IsDirectory(folder)) << "only files are ever removed";
+}
+
+TEST(FileIo, WriteKilledAtEachStepLeavesOldOrNewAndARecognisableTemporary) {
+    fs::TempDir dir;
+    const std::string file = path::Join(dir.path(), "page.html");
+    const std::string trace = path::Join(dir.path(), "trace");
+    for (int step = 1; step <= 4; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        ASSERT_TRUE(fs::WriteFileAtomic(file, "old text"));
+        (void)fs::RemoveFile(trace);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv("KOR_TEST_WRITE_TRACE", trace.c_str(), 1);
+            ::setenv("KOR_TEST_WRITE_KILL_AT", std::to_string(step).c_str(), 1);
+            (void)fs::WriteFileAtomic(file, "the new text");
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        static const char* const kSteps[] = {"created", "half", "synced", "renamed"};
+        EXPECT_EQ(str::Split(fs::ReadFile(trace).value(), '\n').size(), static_cast<size_t>(step + 1));
+        EXPECT_NE(fs::ReadFile(trace).value().find(std::string(kSteps[step - 1]) + "\t" + file), std::string::npos);
+        EXPECT_EQ(fs::ReadFile(file).value(), step < 4 ? "old text" : "the new text");
+
+        const std::vector<std::string> left = Listing(dir.path());
+        const size_t temporaries = static_cast<size_t>(
+            std::count_if(left.begin(), left.end(), [](const std::string& n) { return fs::WriteTemporaryOwner(n) != 0; }));
+        EXPECT_EQ(temporaries, step < 4 ? 1u : 0u);
+        for (const std::string& n : left) {
+            if (fs::WriteTemporaryOwner(n) != 0) {
+                EXPECT_EQ(fs::WriteTemporaryOwner(n), child) << n;
+            }
+        }
+        EXPECT_EQ(fs::RemoveStaleWriteTemporaries(dir.path()), static_cast<int>(temporaries));
+        EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"page.html", "trace"}));
+    }
+}
+
+TEST(FileIo, InjectedFullDiskFailsTheWriteAndKeepsTheOldFile) {
+    fs::TempDir dir;
+    const std::string doc = path::Join(dir.path(), "shop.ksu");
+    const std::string page = path::Join(dir.path(), "page.html");
+    ASSERT_TRUE(fs::WriteFileAtomic(doc, "old document"));
+    ::setenv("KOR_TEST_WRITE_ENOSPC", ".ksu", 1);
+    const Status failed = fs::WriteFileAtomic(doc, "new document");
+    const Status written = fs::WriteFileAtomic(page, "page");
+    ::unsetenv("KOR_TEST_WRITE_ENOSPC");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, ENOSPC);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(fs::ReadFile(doc).value(), "old document");
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"page.html", "shop.ksu"}));
+}
+
+TEST(FileIo, StaleTempFoldersOfThisUserAreRemoved) {
+    fs::TempDir root("kortest-root");
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    ::setenv("TMPDIR", root.path().c_str(), 1);
+    const std::string gone = std::to_string(GonePid());
+    std::string live;
+    {
+        fs::TempDir mine("kortest-cmp");
+        live = path::Join(root.path(), path::FileName(mine.path()));
+        for (const std::string& name :
+             std::vector<std::string>{"kortest-cmp-" + gone + "-Ab12Cd", "kortest-cmp-Ab12Cd", "other-" + gone + "-Ab12Cd"})
+            ASSERT_TRUE(fs::MakeDirs(path::Join(root.path(), name + "/inner")));
+        EXPECT_EQ(fs::TempDir::RemoveStale("kortest-cmp"), 1);
+        EXPECT_TRUE(fs::IsDirectory(live)) << "this process's own folder stays";
+    }
+    EXPECT_EQ(Listing(root.path()), (std::vector<std::string>{"kortest-cmp-Ab12Cd", "other-" + gone + "-Ab12Cd"}));
+    if (saved.empty()) ::unsetenv("TMPDIR");
+    else ::setenv("TMPDIR", saved.c_str(), 1);
 }

@@ -7,8 +7,15 @@
 // platform (QT_QPA_PLATFORM=offscreen) the window is made and closed at once, and
 // unscripted boxes take their default answers, so nothing waits for a user.
 //
+// Without a window, KOR_UPGRADER_COMMANDS (a comma-separated list of "upgrade-site",
+// "upgrade-template" and "save") runs those document commands, in order, before
+// the document is closed: scripts and tests drive a review run that way.
+//
 // Exit status: 0 when the upgrade ended normally (all done without the user, or
-// the window was closed), 1 when it ended on a failure or a cancel.
+// the window was closed), 1 when it ended on a failure or a cancel: a start-up
+// failure, a file that could not be upgraded (its row is left to be prepared
+// again) or a document that could not be saved. 2 for an unknown command in
+// KOR_UPGRADER_COMMANDS.
 #include <QApplication>
 #include <QTimer>
 
@@ -20,6 +27,7 @@
 #include <vector>
 
 #include "platform/qt/qtuiport.h"
+#include "platform/strings.h"
 #include "platform/uiport.h"
 #include "upgrader/ui/mainframe.h"
 #include "upgrader/ui/progresswindows.h"
@@ -37,6 +45,19 @@ bool EnvIs(const char* name, const char* value) {
 
 bool HaveDisplay() {
     return EnvSet("QT_QPA_PLATFORM") || EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY");
+}
+
+// Runs the commands of KOR_UPGRADER_COMMANDS; 2 when one is unknown, else 0.
+int RunScriptedCommands(kor::upgrader::CKorSiteUpgraderDoc& doc) {
+    const char* list = std::getenv("KOR_UPGRADER_COMMANDS");
+    if (list == nullptr) return 0;
+    int rc = 0;
+    for (const std::string& name : kor::str::Split(list, ',')) {
+        if (name.empty() || doc.RunCommand(name)) continue;
+        std::fprintf(stderr, "KorSiteUpgrader: unknown command '%s' in KOR_UPGRADER_COMMANDS\n", name.c_str());
+        rc = 2;
+    }
+    return rc;
 }
 
 }  // namespace
@@ -74,6 +95,7 @@ int main(int argc, char** argv) {
         if (!open) {
             rc = doc.FinishedWithoutUser() ? 0 : 1;
         } else if (!qapp) {
+            rc = RunScriptedCommands(doc);
             doc.OnCloseDocument();
         } else {
             // The review window (upgrader/ui). KOR_UPGRADER_SCREENSHOTS=DIR saves
@@ -97,6 +119,8 @@ int main(int argc, char** argv) {
             }
             rc = qapp->exec();
         }
+        // Failures the user was told about still make the run a failed one.
+        if (rc == 0 && (doc.FailedItemCount() > 0 || doc.LastSaveFailed())) rc = 1;
     }
     app.ExitInstance();
     return rc;

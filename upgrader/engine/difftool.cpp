@@ -4,7 +4,9 @@
 #include "upgrader/engine/upgraderapp.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -74,25 +76,63 @@ bool NextOutputLine(std::string_view text, size_t& pos, std::string_view& line) 
 
 namespace {
 
-// The C library's decimal conversion: leading blanks, sign, digits; none gives 0.
-int LeadingInt(std::string_view s) {
-    return std::atoi(std::string(s).c_str());
+// The C library's decimal conversion (leading blanks, sign, digits; none gives 0),
+// minus 1. Nothing when the number is at or beyond the int range: the tool never
+// prints such a line for texts this program compares, and the arithmetic on it
+// would overflow.
+std::optional<int> LineIndex(std::string_view s) {
+    const std::string text(s);
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || v >= std::numeric_limits<int>::max() || v <= std::numeric_limits<int>::min())
+        return std::nullopt;
+    return static_cast<int>(v - 1);
 }
 
-void ParseRange(std::string_view part, int& first, int& last) {
+bool ParseRange(std::string_view part, int& first, int& last) {
     const size_t comma = part.find(',');
-    if (comma == std::string_view::npos) {
-        first = last = LeadingInt(part) - 1;
-    } else {
-        first = LeadingInt(part.substr(0, comma)) - 1;
-        last = LeadingInt(part.substr(comma + 1)) - 1;
+    const std::optional<int> a = LineIndex(part.substr(0, comma));
+    const std::optional<int> b = comma == std::string_view::npos ? a : LineIndex(part.substr(comma + 1));
+    if (!a || !b)
+        return false;
+    first = *a;
+    last = *b;
+    return true;
+}
+
+enum class CommandLine { kNone, kRecord, kOutOfRange };
+
+// Reads one output line into `r`: a record, no command line, or a command line
+// whose numbers cannot be taken.
+CommandLine ReadCommandLine(std::string_view line, DiffRecord& r) {
+    const size_t a = line.find('a');
+    const size_t c = line.find('c');
+    const size_t d = line.find('d');
+    const int found = (a != line.npos) + (c != line.npos) + (d != line.npos);
+    if (found != 1)
+        return CommandLine::kNone;
+    size_t at = a;
+    r.nType = DiffRecord::kAdd;
+    if (d != line.npos) {
+        at = d;
+        r.nType = DiffRecord::kDelete;
+    } else if (c != line.npos) {
+        at = c;
+        r.nType = DiffRecord::kChange;
     }
+    const std::string_view left = line.substr(0, at);
+    const std::string_view right = line.substr(at + 1);
+    if (left.empty() || right.empty())
+        return CommandLine::kNone;
+    if (!ParseRange(left, r.nLeftFirst, r.nLeftLast) || !ParseRange(right, r.nRightFirst, r.nRightLast))
+        return CommandLine::kOutOfRange;
+    return CommandLine::kRecord;
 }
 
 // One of the comparison's input files, in a folder only this process uses and that
 // goes away with it.
 const std::string& DiffInputFolder() {
-    static const std::unique_ptr<fs::TempDir> folder = std::make_unique<fs::TempDir>("korsite-diff");
+    static const std::unique_ptr<fs::TempDir> folder = std::make_unique<fs::TempDir>(kDiffFolderPrefix);
     return folder->path();
 }
 
@@ -125,30 +165,13 @@ bool IsSkippedLine(std::string_view line) {
 }  // namespace
 
 std::optional<DiffRecord> ParseDiffCommand(std::string_view line) {
-    const size_t a = line.find('a');
-    const size_t c = line.find('c');
-    const size_t d = line.find('d');
-    const int found = (a != line.npos) + (c != line.npos) + (d != line.npos);
-    if (found != 1)
-        return std::nullopt;
     DiffRecord r;
-    size_t at = a;
-    r.nType = DiffRecord::kAdd;
-    if (d != line.npos) {
-        at = d;
-        r.nType = DiffRecord::kDelete;
-    } else if (c != line.npos) {
-        at = c;
-        r.nType = DiffRecord::kChange;
-    }
-    const std::string_view left = line.substr(0, at);
-    const std::string_view right = line.substr(at + 1);
-    if (left.empty() || right.empty())
+    if (ReadCommandLine(line, r) != CommandLine::kRecord)
         return std::nullopt;
-    ParseRange(left, r.nLeftFirst, r.nLeftLast);
-    ParseRange(right, r.nRightFirst, r.nRightLast);
     return r;
 }
+
+void RemoveStaleComparisonFolders() { (void)fs::TempDir::RemoveStale(kDiffFolderPrefix); }
 
 Status RunDiff(DiffList& list, std::string_view left, std::string_view right, const std::string& options,
                const std::string& tool) {
@@ -194,8 +217,12 @@ Status RunDiff(DiffList& list, std::string_view left, std::string_view right, co
     while (NextOutputLine(output, pos, line)) {
         if (IsSkippedLine(line))
             continue;
-        if (std::optional<DiffRecord> r = ParseDiffCommand(line))
-            found.push_back(*r);
+        DiffRecord r;
+        const CommandLine kind = ReadCommandLine(line, r);
+        if (kind == CommandLine::kOutOfRange)
+            return Status::Fail("the comparison tool printed a line number out of range: " + std::string(line));
+        if (kind == CommandLine::kRecord)
+            found.push_back(r);
     }
     if (exitCode == 1 && found.empty())
         return Status::Fail("the comparison tool reported differences it did not list");

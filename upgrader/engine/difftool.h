@@ -55,16 +55,24 @@ Status RunProcessCapture(const std::string& program, const std::vector<std::stri
 // when the text is exhausted.
 bool NextOutputLine(std::string_view text, size_t& pos, std::string_view& line);
 
-// The record of one command line, or nothing for any other line.
+// The record of one command line, or nothing for any other line and for a command
+// line with a number at or beyond the int range (RunDiff fails on such a line).
 std::optional<DiffRecord> ParseDiffCommand(std::string_view line);
+
+// The comparison's input files live in a private folder "korsite-diff-PID-XXXXXX"
+// in the temporary folder, removed when the process ends normally.
+inline constexpr const char* kDiffFolderPrefix = "korsite-diff";
+// Removes the comparison folders that killed runs of this user left behind.
+void RemoveStaleComparisonFolders();
 
 // Compares two texts line by line with the tool at `tool` and the option string
 // `options` (as BuildDiffOptions makes it), appending the differences to `list`.
 // Texts that are byte for byte equal need no tool run. The texts are written to two
 // files in a private folder of the process (removed again afterwards); content is
 // compared as text even when it holds NUL bytes. Safe to call from several threads. Fails, appending nothing, when a file cannot be written, the
-// tool cannot be started, or it exits with a status other than 0 (same) or 1
-// (different): a failed comparison is never "no differences".
+// tool cannot be started, it exits with a status other than 0 (same) or 1
+// (different), or its output holds a line number out of range: a failed comparison
+// is never "no differences".
 Status RunDiff(DiffList& list, std::string_view left, std::string_view right, const std::string& options,
                const std::string& tool);
 

@@ -46,6 +46,16 @@ std::vector<const archive::ClassInfo*> DocumentClasses() {
 
 bool IsKnownChoice(int n) { return n == -1 || n == 0 || n == 2 || n == 6 || n == 7; }
 
+bool IsMinorUpgrade(const std::string& strSite) {
+    return ReadRegistryString(SiteRegistryKey(strSite), "VersionMinorUpgrade", "") == "YES";
+}
+
+// The job's upgrade information could not be read at all: say why.
+void ReportUnreadable(const std::string& strWhy) {
+    Box(str::Format(kMsgUpgradeInfoUnreadable, strWhy.c_str()), ui::Buttons::Ok, ui::Icon::Error,
+        kCaptionUpgraderFailure);
+}
+
 int Percent(long long done, long long total) {
     if (total <= 0) return 100;
     return static_cast<int>(std::clamp<long long>(done * 100 / total, 0, 100));
@@ -105,7 +115,11 @@ bool CKorSiteUpgraderDoc::OnNewDocument() {
     m_bModified = false;
     const std::string strPath = m_pJob->GetJobFileName();
     if (strPath.empty()) {
-        Box(kMsgNoUpgradeInfo, ui::Buttons::Ok, ui::Icon::Error, kCaptionUpgraderFailure);
+        // "No upgrade information" only when the data source was read and holds none.
+        if (!m_pJob->LookupError().empty())
+            ReportUnreadable(m_pJob->LookupError());
+        else
+            Box(kMsgNoUpgradeInfo, ui::Buttons::Ok, ui::Icon::Error, kCaptionUpgraderFailure);
         return false;
     }
     m_strPathName = strPath;
@@ -130,6 +144,12 @@ bool CKorSiteUpgraderDoc::OnNewDocument() {
     }
     ui::WaitCursor wait;
     UpgradeAll();
+    if (m_nFailedItems > 0) {
+        // A document would hide the failed rows for good; without one the next run
+        // prepares the job again, and the job is not marked done.
+        m_bModified = false;
+        return false;
+    }
     if (OnSaveDocument(m_strPathName)) m_bFinishedWithoutUser = true;
     m_bModified = false;
     return false;
@@ -147,6 +167,11 @@ bool CKorSiteUpgraderDoc::OnOpenDocument(const std::string& strPath) {
             ReportLoadFailure("the document belongs to the site '" + m_strSiteName + "'");
             return false;
         }
+        // Nothing is prepared for a job the host has invalidated.
+        if (m_pJob->m_nStatus != kJobStatusInvalidated && !PrepareMissingRows()) return false;
+        // A run that ended between saving and writing the job's status left it due.
+        if (m_bAllDone && !m_items.empty()) m_bJobDoneDue = true;
+        if (!m_bModified) WriteJobDoneIfDue();
         return true;
     }
     // An earlier host version's upgrade: keep the file aside and start again.
@@ -197,24 +222,41 @@ bool CKorSiteUpgraderDoc::RenameAside(const std::string& strPath) {
 
 // ------------------------------------------------------------------ preparing
 
-bool CKorSiteUpgraderDoc::PrepareUpgrade() {
+bool CKorSiteUpgraderDoc::PrepareUpgrade() { return Prepare({}); }
+
+bool CKorSiteUpgraderDoc::PrepareMissingRows() {
+    Result<std::vector<UpgradeFileRow>> rows = ReadUpgradeFiles(m_pJob->m_nUpgradeID);
+    if (!rows) return true;  // the document opens as it is; the rows are looked at next time
+    const bool bMinor = IsMinorUpgrade(m_pJob->m_strSiteName);
+    std::set<long> have;
+    for (const auto& item : m_items) have.insert(item->m_nID);
+    const bool bMissing = std::any_of(rows->begin(), rows->end(), [&](const UpgradeFileRow& r) {
+        return (!bMinor || r.IsScript()) && have.count(r.nID) == 0;
+    });
+    return !bMissing || Prepare(have);
+}
+
+bool CKorSiteUpgraderDoc::Prepare(const std::set<long>& skip) {
     m_strSiteName = m_pJob->m_strSiteName;
     SetScriptLogSite(m_strSiteName);
-    const bool bMinor = ReadRegistryString(SiteRegistryKey(m_strSiteName), "VersionMinorUpgrade", "") == "YES";
+    const bool bMinor = IsMinorUpgrade(m_strSiteName);
     std::unique_ptr<CPrepareProgress> progress = CPrepareProgress::Create();
     if (!progress) return false;
 
     Result<std::vector<UpgradeFileRow>> rows = ReadUpgradeFiles(m_pJob->m_nUpgradeID);
-    if (!rows) return false;
-    const long nCount = static_cast<long>(
-        std::count_if(rows->begin(), rows->end(), [&](const UpgradeFileRow& r) { return !bMinor || r.IsScript(); }));
+    if (!rows) {
+        ReportUnreadable(DataSourceError(rows.error().message));
+        return false;
+    }
+    const auto wanted = [&](const UpgradeFileRow& r) { return (!bMinor || r.IsScript()) && skip.count(r.nID) == 0; };
+    const long nCount = static_cast<long>(std::count_if(rows->begin(), rows->end(), wanted));
     if (nCount == 0) Box(kMsgNoFiles);
 
     progress->SetProgress(0, kMsgStages[0]);
     CStageCounter stages(nCount);
     long nProcessed = 0;
     for (const UpgradeFileRow& row : *rows) {
-        if (bMinor && !row.IsScript()) continue;
+        if (!wanted(row)) continue;
         std::unique_ptr<CTemplateUpgrade> item;
         if (row.IsScript()) item = std::make_unique<CScriptUpgrade>();
         else item = std::make_unique<CTemplateUpgrade>();
@@ -233,7 +275,12 @@ bool CKorSiteUpgraderDoc::PrepareUpgrade() {
             return false;
         } else if (g_nUserChoice == kChoiceNotAsked || g_nUserChoice == kChoiceReview ||
                    g_nUserChoice == kChoiceUseNew) {
-            Box(str::Format(kMsgFileError, row.sUserFile.c_str()));
+            // The file to blame: the site file that could not be written, a source
+            // that could not be read; the user's file when the versions could not be
+            // compared or merged.
+            const std::string& failed = item->FailedFile().empty() ? row.sUserFile : item->FailedFile();
+            Box(str::Format(kMsgFileError, failed.c_str()));
+            ++m_nFailedItems;
         } else {
             Box(kMsgUserChoiceError);
             CloseScriptLog();
@@ -272,7 +319,23 @@ void CKorSiteUpgraderDoc::CheckAllDone() {
     const bool bWasDone = m_bAllDone;
     m_bAllDone = std::all_of(m_items.begin(), m_items.end(),
                              [](const auto& item) { return item->m_nStatus != kStatusAwaitingApproval; });
-    if (m_bAllDone && !bWasDone && !m_items.empty()) (void)m_pJob->SetJobStatus(kJobStatusDone);
+    // The host takes status 3 for "nothing left to do": it is written once a
+    // document that says so is on disk (a kill or a full disk before then must
+    // leave the job to be finished).
+    if (m_bAllDone && !bWasDone && !m_items.empty()) m_bJobDoneDue = true;
+}
+
+void CKorSiteUpgraderDoc::WriteJobDoneIfDue() {
+    // Never while a row failed, and never over the host's "invalidated".
+    if (!m_bJobDoneDue || !m_bAllDone || m_items.empty() || m_nFailedItems > 0) return;
+    if (m_pJob->m_nStatus == kJobStatusInvalidated || m_pJob->m_nStatus == kJobStatusDone) {
+        m_bJobDoneDue = false;
+        return;
+    }
+    if (m_pJob->SetJobStatus(kJobStatusDone)) {
+        m_pJob->m_nStatus = kJobStatusDone;
+        m_bJobDoneDue = false;
+    }
 }
 
 // ------------------------------------------------------------------ the file
@@ -305,12 +368,17 @@ void CKorSiteUpgraderDoc::Serialize(archive::Archive& ar) {
     const int32_t nVersion = ar.ReadInt32();
     if (nVersion < 1 || nVersion > kDocumentVersion)
         throw archive::ArchiveError(archive::ArchiveError::Cause::BadSchema, "unknown document version");
-    if (nVersion >= 4) g_nUserChoice = ar.ReadInt32();
+    const int32_t nChoice = nVersion >= 4 ? ar.ReadInt32() : g_nUserChoice;
     m_strHostVersion = nVersion >= 3 ? ar.ReadString() : std::string();
     m_nItemCount = nVersion >= 2 ? ar.ReadInt32() : kVersion1ItemCount;
     if (m_nItemCount < 0) BadDocument("negative item count");
-    // Another host version's document is discarded by the caller: nothing more is read.
-    if (m_strHostVersion != GetHostVersion()) return;
+    // Another host version's document is set aside by the caller, and nothing is
+    // taken from it: its answer belonged to that upgrade, not to this one.
+    if (m_strHostVersion != GetHostVersion()) {
+        m_nItemCount = 0;
+        return;
+    }
+    g_nUserChoice = nChoice;
     m_strSiteName = ar.ReadString();
     for (std::string& s : m_strReserved) s = ar.ReadString();
     const size_t n = ar.ReadCount(2);  // each item takes at least its 2-byte tag
@@ -390,12 +458,14 @@ bool CKorSiteUpgraderDoc::OnSaveDocument(const std::string& strPath) {
     m_pProgress.reset();
     // The document reaches the disk whole or not at all; the old one stays otherwise.
     if (ok) ok = fs::WriteFileAtomic(strPath, ar.Buffer()).ok();
+    m_bLastSaveFailed = !ok;
     if (!ok) {
         for (size_t i = 0; i < m_items.size(); ++i) m_items[i]->m_bModified = edited[i];
         Box(kMsgSaveFailure, ui::Buttons::Ok, ui::Icon::Error);
         return false;
     }
     m_bModified = false;
+    WriteJobDoneIfDue();
     return true;
 }
 
@@ -404,6 +474,18 @@ bool CKorSiteUpgraderDoc::OnSaveDocument(const std::string& strPath) {
 void CKorSiteUpgraderDoc::OnFileSave() {
     ui::WaitCursor wait;
     (void)OnSaveDocument(m_strPathName);
+}
+
+bool CKorSiteUpgraderDoc::RunCommand(std::string_view strName) {
+    if (strName == "upgrade-template")
+        OnUpgradeTemplate();
+    else if (strName == "upgrade-site")
+        OnUpgradeSite();
+    else if (strName == "save")
+        OnFileSave();
+    else
+        return false;
+    return true;
 }
 
 bool CKorSiteUpgraderDoc::CanUpgradeTemplate() const {

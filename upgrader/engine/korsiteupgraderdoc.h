@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/archive/archive.h"
@@ -108,19 +110,30 @@ public:
     // --- the flow ---
     // Start without a document file. True when the window must open for the user;
     // false when the program ends (a failure that was shown, or an automatic run
-    // that finished: then FinishedWithoutUser() is true).
+    // that finished: then FinishedWithoutUser() is true). An automatic run in which
+    // items failed saves no document, so that the next run prepares them again.
     bool OnNewDocument();
     // Start with the job's document file: loads it, or renames a document of
-    // another host version aside and prepares afresh. False when the program ends.
+    // another host version aside and prepares afresh (taking nothing from the old
+    // document, not even the user's answer). Rows of the job that the document
+    // lacks (items that failed in an earlier run) are prepared now. False when the
+    // program ends.
     bool OnOpenDocument(const std::string& strPath);
     bool PrepareUpgrade();
     void UpgradeAll();
+    // Recomputes m_bAllDone. The job's status 3 is written only once a document
+    // saying so is on disk (see OnSaveDocument), and never while an item failed.
     void CheckAllDone();
     bool FinishedWithoutUser() const { return m_bFinishedWithoutUser; }
+    // Rows whose item failed in this run's preparation (each was reported).
+    int FailedItemCount() const { return m_nFailedItems; }
+    // The last save of this run did not reach the disk.
+    bool LastSaveFailed() const { return m_bLastSaveFailed; }
 
     // --- the file ---
     // Writes the document through a temporary file and a rename; shows the
-    // save-failure message and leaves the old file when cancelled or failing.
+    // save-failure message and leaves the old file when cancelled or failing. Once
+    // a document with every item done is on disk, the job's status becomes 3.
     bool OnSaveDocument(const std::string& strPath);
     // Reads a document; on any failure shows the load-failure message and leaves
     // an empty document. Nothing on disk changes.
@@ -138,6 +151,9 @@ public:
     void OnUpgradeSite();
     bool CanUpgradeSite() const;
     void OnShowCurrent() { UpdateAllViews(kHintCurrentItem, m_pCurrent); }
+    // Runs a command by name, as a menu would: "upgrade-template", "upgrade-site" or
+    // "save". False for any other name. (Lets a run without windows be scripted.)
+    bool RunCommand(std::string_view strName);
     // The close handler: offers to save, then the restart notice.
     void OnCloseDocument();
 
@@ -175,11 +191,20 @@ public:
 private:
     bool RenameAside(const std::string& strPath);
     void ReportLoadFailure(const std::string& strWhy);
+    // Prepares the job's rows whose ids are not in `skip`, appending their items.
+    bool Prepare(const std::set<long>& skip);
+    // Prepares the rows of the job that no item of the loaded document stands for.
+    bool PrepareMissingRows();
+    // The job's status 3, when it is due and the document on disk says all is done.
+    void WriteJobDoneIfDue();
 
     CUpgradeJob* m_pJob;
     std::string m_strPathName;
     bool m_bModified = false;
     bool m_bFinishedWithoutUser = false;
+    int m_nFailedItems = 0;
+    bool m_bLastSaveFailed = false;
+    bool m_bJobDoneDue = false;  // every item is done; the job's status 3 waits for the save
     std::vector<CUpgraderView*> m_views;
 };
 

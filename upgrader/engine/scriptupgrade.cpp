@@ -89,7 +89,7 @@ bool CScriptUpgrade::Init(long nID, const std::string& strUser, const std::strin
         {m_pUserFile.get(), &strUser}, {m_pOldFile.get(), &strOriginal}, {m_pNewFile.get(), &strNew}};
     for (const auto& [file, path] : sources)
         if (Status s = file->Load(*path); !s)
-            return Fail("cannot read '" + *path + "': " + s.error().message);
+            return FailOn(*path, "cannot read '" + *path + "': " + s.error().message);
     m_pUpgradedFile->m_nFormat = m_pUserFile->m_nFormat;
     m_strName = BareName(strUpgraded);
     // Logged before anything is copied, whatever happens next.
@@ -100,8 +100,10 @@ bool CScriptUpgrade::Init(long nID, const std::string& strUser, const std::strin
     if (m_pOldFile->m_nRole == 0 || m_pUserFile->m_nRole == 0) {
         if (!CopyNewScript()) return false;
         m_nStatus = m_pOldFile->m_nRole == 0 ? kStatusOriginalMissing : kStatusSameOrAccepted;
-        UpdateStatusRecord(m_nStatus);
-        return LoadUpgraded();
+        const bool ok = LoadUpgraded();
+        if (ok)
+            UpdateStatusRecord(m_nStatus);  // a failed item writes no status
+        return ok;
     }
     m_diffUserOld.clear();
     m_diffOldNew.clear();
@@ -117,7 +119,8 @@ bool CScriptUpgrade::Init(long nID, const std::string& strUser, const std::strin
     const bool userChanged = (m_pOldFile->m_nRole & kRoleUser) == 0;
     if (userChanged && OpenScriptLog(strUpgraded))
         WriteScriptSection(*this);
-    UpdateStatusRecord(kStatusSameOrAccepted);
+    if (ok)
+        UpdateStatusRecord(kStatusSameOrAccepted);  // a failed item writes no status
     return ok;
 }
 

@@ -1,6 +1,7 @@
 // Chunk copies, printing and the chunk's archive form.
 #include "upgrader/engine/templatechunk.h"
 
+#include <cstdint>
 #include <ostream>
 
 namespace kor::upgrader {
@@ -63,6 +64,12 @@ void CTemplateChunk::Serialize(archive::Archive& ar) {
     m_nEnd = ar.ReadInt32();
     m_bEndOfLine = ar.ReadBool();
     m_bVisible = ar.ReadBool();
+    // Offsets point into a file whose text the document holds, so none lies beyond
+    // the document: a larger one is damage, and text assembly would reserve it.
+    const auto limit = static_cast<int64_t>(ar.InputSize());
+    for (const int offset : {m_nStart, m_nEnd})
+        if (offset < -1 || offset > limit)
+            throw archive::ArchiveError(archive::ArchiveError::Cause::BadFormat, "CTemplateChunk: offset out of range");
     if (schema == 1) {
         m_strText = FromOldMarkers(std::move(m_strText));
         m_strEol = m_bEndOfLine ? kCrLf : std::string();

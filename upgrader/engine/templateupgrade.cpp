@@ -91,6 +91,11 @@ bool CTemplateUpgrade::Fail(std::string why) {
     return false;
 }
 
+bool CTemplateUpgrade::FailOn(const std::string& file, std::string why) {
+    m_strFailedFile = file;
+    return Fail(std::move(why));
+}
+
 void CTemplateUpgrade::Reset() {
     m_strName.clear();
     m_strDescription.clear();
@@ -104,13 +109,15 @@ void CTemplateUpgrade::Reset() {
 
 bool CTemplateUpgrade::CopyOver(const std::string& from, const std::string& to) {
     if (Status s = fs::CopyFileAtomic(from, to); !s)
-        return Fail("cannot copy '" + from + "' to '" + to + "': " + s.error().message);
+        return FailOn(fs::IsReadable(from) ? to : from,
+                      "cannot copy '" + from + "' to '" + to + "': " + s.error().message);
     return true;
 }
 
 bool CTemplateUpgrade::LoadUpgraded() {
     if (Status s = m_pUpgradedFile->Load(m_pUpgradedFile->m_strPath); !s)
-        return Fail("cannot read '" + m_pUpgradedFile->m_strPath + "': " + s.error().message);
+        return FailOn(m_pUpgradedFile->m_strPath,
+                      "cannot read '" + m_pUpgradedFile->m_strPath + "': " + s.error().message);
     return true;
 }
 
@@ -127,6 +134,7 @@ void CTemplateUpgrade::BeginInit(long nID) {
     Reset();
     m_nID = nID;
     m_strLastError.clear();
+    m_strFailedFile.clear();
     m_pOldFile = std::make_unique<CTemplateFile>(kRoleOld);
     m_pUserFile = std::make_unique<CTemplateFile>(kRoleUser);
     m_pNewFile = std::make_unique<CTemplateFile>(kRoleNew);
@@ -143,7 +151,7 @@ bool CTemplateUpgrade::Init(long nID, const std::string& strUser, const std::str
         {m_pUserFile.get(), &strUser}, {m_pOldFile.get(), &strOriginal}, {m_pNewFile.get(), &strNew}};
     for (const auto& [file, path] : sources)
         if (Status s = file->Load(*path); !s)
-            return Fail("cannot read '" + *path + "': " + s.error().message);
+            return FailOn(*path, "cannot read '" + *path + "': " + s.error().message);
     m_pUpgradedFile->m_strPath = strUpgraded;
     m_pUpgradedFile->m_nFormat = m_pUserFile->m_nFormat;
 
@@ -157,13 +165,15 @@ bool CTemplateUpgrade::Init(long nID, const std::string& strUser, const std::str
         m_bNoMerge = 1;
         const bool userMissing = m_pOldFile->m_nRole != 0;
         m_nStatus = userMissing ? kStatusCopied : kStatusOriginalMissing;
-        UpdateStatusRecord(m_nStatus);
         const bool ok = LoadUpgraded();
         m_log.emplace_back(userMissing ? kMsgMissingInSite : kMsgNewFileCopied);
+        // A failed item writes no status: it is prepared again next time.
+        if (ok)
+            UpdateStatusRecord(m_nStatus);
         return ok;
     }
     if (m_pNewFile->m_nRole == 0)
-        return Fail("the new theme file '" + strNew + "' is missing");
+        return FailOn(strNew, "the new theme file '" + strNew + "' is missing");
     return Decide();
 }
 
@@ -200,7 +210,9 @@ bool CTemplateUpgrade::Decide() {
         else if (g_nUserChoice == kChoiceReview)
             ok = ProposeMerge();
     }
-    if (g_nUserChoice != kChoiceCancel)
+    // A failed item writes no status: "awaiting approval" would claim a merge that
+    // was never proposed, and a settled status a copy that never happened.
+    if (ok && g_nUserChoice != kChoiceCancel)
         UpdateStatusRecord(m_nStatus);
     return ok;
 }

@@ -116,6 +116,10 @@ public:
     // most used one (the new, then the original theme's when the user file has
     // none; CR LF when no file has any).
     std::string MergeLineEnd() const;
+    // The file that made Init fail when one file is to blame (a source that cannot
+    // be read, the missing new theme, the site file that cannot be written); ""
+    // when the failure was the comparison or the merge of the versions.
+    const std::string& FailedFile() const { return m_strFailedFile; }
 
     // Where status values go; by default the [UpgradeFiles] table. A program
     // without the host's database installs its own.
@@ -155,6 +159,7 @@ protected:
     void BeginInit(long nID);
 
     bool Fail(std::string why);
+    bool FailOn(const std::string& file, std::string why);
     static void MarkIdentical(const DiffList& list, CTemplateFile& left, CTemplateFile& right);
     bool CopyOver(const std::string& from, const std::string& to);
     bool LoadUpgraded();
@@ -171,6 +176,7 @@ protected:
     void LinkPass2(CTemplateFile& a, int aRole, CTemplateFile& b, int bRole);
 
     std::string m_strLastError;   // not stored
+    std::string m_strFailedFile;  // not stored
     std::string m_strMergeEol;    // MergeLineEnd() of the merge being built
     bool m_bRangesValid = true;   // every difference record fitted the files
 };

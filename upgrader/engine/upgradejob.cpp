@@ -15,7 +15,13 @@ bool Qualifies(const CUpgradeJobsSet& row, const std::string& strVersion, const 
 }  // namespace
 
 bool CUpgradeJob::FindJob(const std::string& strSite) {
-    const std::string strVersion = GetHostVersion();
+    m_strLookupError.clear();
+    const Result<std::string> version = ReadHostVersion();
+    if (!version) {
+        m_strLookupError = version.error().message;
+        return false;
+    }
+    const std::string& strVersion = *version;
     try {
         CUpgradeJobsSet set;
         for (set.Open(); !set.IsEOF(); set.MoveNext()) {
@@ -25,8 +31,9 @@ bool CUpgradeJob::FindJob(const std::string& strSite) {
             m_nStatus = static_cast<int32_t>(set.m_nStatus);
             return true;
         }
-    } catch (const odbc::DbException&) {
-        // A database that cannot be read means no job: the caller says so.
+    } catch (const odbc::DbException& e) {
+        // No job can be chosen; the caller tells the user why.
+        m_strLookupError = DataSourceError(e.what());
     }
     return false;
 }
@@ -44,7 +51,8 @@ std::string CUpgradeJob::GetJobFileName() {
         CUpgradeJobsSet set;
         set.OpenJob(m_nUpgradeID);
         if (!set.IsEOF() && IsWhole(set.m_sJobFileName)) m_strJobFileName = set.m_sJobFileName;
-    } catch (const odbc::DbException&) {
+    } catch (const odbc::DbException& e) {
+        m_strLookupError = DataSourceError(e.what());
     }
     return m_strJobFileName;
 }

@@ -17,14 +17,20 @@ public:
     // Takes the first row (in the data source's order) whose sJobVersion equals the
     // installed host version exactly and whose sName equals strSite exactly; with
     // an empty strSite the first row of that version, whatever its site. False,
-    // leaving the job unchanged, when there is none or the database fails.
+    // leaving the job unchanged, when there is none, or when the database or the
+    // registry fails (then LookupError() says why).
     bool FindJob(const std::string& strSite);
 
     // The path of the job's upgrade document, read from the job row on first use.
     // "" when no job was found, the row is gone, the path could not be read whole
     // (a shortened path would name another file) or the database fails (then the
-    // next call asks again).
+    // next call asks again, and LookupError() says why).
     std::string GetJobFileName();
+
+    // Why the last FindJob or GetJobFileName could not look at all: the database's
+    // or the registry's error, naming the data source or the file. "" when it
+    // looked (whether or not it found a job).
+    const std::string& LookupError() const { return m_strLookupError; }
 
     // Writes nStatus into the job row. False when the row is gone or the database fails.
     bool SetJobStatus(int32_t nStatus);
@@ -40,6 +46,8 @@ public:
     int32_t m_nStatus = 0;         // as read at start
 
 private:
+    std::string m_strLookupError;
+
     // False when the database holds more of the document path than was read.
     bool IsWhole(const std::string& strJobFileName) const;
 };

@@ -16,6 +16,12 @@ odbc::Connection& UpgradeDatabase() {
     return *connection;
 }
 
+std::string DataSourceError(const std::string& strWhat) {
+    const std::string name = std::string("'") + kUpgradeDataSource + "'";
+    if (strWhat.find(name) != std::string::npos) return strWhat;
+    return "data source " + name + ": " + strWhat;
+}
+
 bool IsUpgradeDatabaseOpen() { return SharedConnection() != nullptr; }
 
 void CloseUpgradeDatabase() { SharedConnection().reset(); }

@@ -14,7 +14,12 @@
 namespace kor::upgrader {
 
 // The data source the host keeps its upgrade tables in.
+inline constexpr const char* kUpgradeDataSource = "KorvaneStorlane7";
 inline constexpr const char* kUpgradeConnect = "ODBC;DSN=KorvaneStorlane7";
+
+// A database error as the user is told it: the data source is named when the
+// error text does not name it already.
+std::string DataSourceError(const std::string& strWhat);
 
 // The shared connection, opened on first use with kUpgradeConnect and kept open
 // until CloseUpgradeDatabase(). Throws odbc::DbException when it cannot be opened

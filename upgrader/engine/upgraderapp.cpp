@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "platform/fileio.h"
@@ -11,6 +12,8 @@
 #include "platform/registry.h"
 #include "platform/strings.h"
 #include "platform/uiport.h"
+#include "upgrader/engine/difftool.h"
+#include "upgrader/engine/upgradefilesset.h"
 #include "upgrader/engine/upgradejobsset.h"
 
 namespace kor::upgrader {
@@ -41,6 +44,13 @@ std::string ReadRegistryString(const std::string& strKey, const std::string& str
 
 std::string GetHostVersion() { return ReadRegistryString(UninstallKey(), "DisplayVersion", ""); }
 
+Result<std::string> ReadHostVersion() {
+    const reg::Hive hive;
+    auto value = hive.GetString(reg::Root::LocalMachine, UninstallKey(), "DisplayVersion");
+    if (!value) return value.error();
+    return value->value_or("");
+}
+
 std::string SiteRegistryKey(const std::string& strSite) {
     return str::Format("Software\\Korvane\\Storlane%d\\Sites\\%s", kHostMajorVersion, strSite.c_str());
 }
@@ -52,6 +62,7 @@ std::string GetOriginalVersion(const std::string& strSite) {
 bool CKorSiteUpgraderApp::Startup(const std::vector<std::string>& params, const std::string& strAppDir) {
     if (!CheckDiffTool(strAppDir.empty() ? proc::SelfDir() : strAppDir)) return false;
     ChooseJob(params);
+    RemoveLeftovers();
     return true;
 }
 
@@ -81,9 +92,24 @@ void CKorSiteUpgraderApp::ChooseJob(const std::vector<std::string>& params) {
     m_bRestartNotice = m_cmdInfo.m_bRestartNotice;
 }
 
+void CKorSiteUpgraderApp::RemoveLeftovers() {
+    RemoveStaleComparisonFolders();
+    if (!m_job.IsFound()) return;
+    std::set<std::string> folders;
+    const auto addFolderOf = [&](const std::string& file) {
+        const std::string parent = path::Parent(file);
+        folders.insert(parent.empty() ? "." : parent);
+    };
+    if (const std::string strDocument = m_job.GetJobFileName(); !strDocument.empty()) addFolderOf(strDocument);
+    if (Result<std::vector<UpgradeFileRow>> rows = ReadUpgradeFiles(m_job.m_nUpgradeID))
+        for (const UpgradeFileRow& row : *rows)
+            if (row.IsUsable()) addFolderOf(row.sUpgradeFile);
+    for (const std::string& folder : folders) (void)fs::RemoveStaleWriteTemporaries(folder);
+}
+
 void CKorSiteUpgraderApp::ExitInstance(int nCloseWaitMs) {
-    (void)fs::RemoveFile(kDiffInputFile1);
-    (void)fs::RemoveFile(kDiffInputFile2);
+    // The comparison inputs live in a private folder that goes with the process;
+    // files of those names in the current folder are somebody else's.
     if (!IsUpgradeDatabaseOpen()) return;
     CloseUpgradeDatabase();
     std::this_thread::sleep_for(std::chrono::milliseconds(nCloseWaitMs));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
 #include "upgrader/engine/commandline.h"
 #include "upgrader/engine/upgradejob.h"
 
@@ -26,15 +27,15 @@ inline constexpr const char* kMsgNoDiffTool =
     "The Upgrader cannot find the diff utility and therefore cannot continue. \n\n"
     "Please ensure that the file 'diff.exe' is in the same directory as 'KorSiteUpgrader.exe'.";
 inline constexpr const char* kMsgNoUpgradeInfo = "There is no upgrade information in your currently active Korvane site.";
+// Shown instead when the upgrade information could not be read at all (the data
+// source or the registry failed); %s is the cause, naming the data source or file.
+inline constexpr const char* kMsgUpgradeInfoUnreadable =
+    "The Site Upgrader cannot read the upgrade information of your Korvane site.\n\n%s";
 inline constexpr const char* kCaptionUpgraderFailure = "Upgrader Failure";
 inline constexpr const char* kMsgInvalidUpgrade =
     "The site's upgrade is invalid as a new theme has been applied. \nClick on OK to exit the Site Upgrader.";
 inline constexpr const char* kCaptionInvalidUpgrade = "Invalid Upgrade";
 inline constexpr const char* kMsgRestartNotice = "You must restart Korvane.";
-
-// The comparison tool's input files, written in the current folder.
-inline constexpr const char* kDiffInputFile1 = "KSU_Diff1.txt";
-inline constexpr const char* kDiffInputFile2 = "KSU_Diff2.txt";
 
 // Where the comparison tool lies: beside the running program.
 std::string DiffToolPath();
@@ -46,6 +47,9 @@ std::string ReadRegistryString(const std::string& strKey, const std::string& str
 
 // The installed host's version ("DisplayVersion" of its uninstall entry); "".
 std::string GetHostVersion();
+// The same, but a registry that cannot be read (a damaged hive) is an Error naming
+// the file and line rather than "".
+Result<std::string> ReadHostVersion();
 // The host version the site was created with ("OriginalVersion" of its site key); "".
 std::string GetOriginalVersion(const std::string& strSite);
 // The site's key under HKEY_LOCAL_MACHINE ("Software\Korvane\Storlane7\Sites\<site>").
@@ -63,10 +67,13 @@ public:
     // The pieces of Startup, in the order it runs them.
     bool CheckDiffTool(const std::string& strAppDir);
     void ChooseJob(const std::vector<std::string>& params);
+    // Removes what killed runs left behind: this user's comparison folders whose
+    // process is gone, and the writer's temporary files of gone processes in the
+    // job's site folders and the document's folder. Nothing else is touched.
+    void RemoveLeftovers();
 
-    // Removes the comparison inputs from the current folder and closes the shared
-    // database connection, giving the driver a moment to let the file go.
-    // `nCloseWaitMs` is that moment.
+    // Closes the shared database connection, giving the driver a moment to let the
+    // file go (`nCloseWaitMs`). Nothing in the current folder is touched.
     void ExitInstance(int nCloseWaitMs = 1000);
 
     std::string m_strAppDir;   // with its trailing separator

@@ -224,6 +224,27 @@ TEST_F(ChmodScriptedTest, ResetConnectionIsErrorFive) {
         << m_chmod->lastErrorPeek();
 }
 
+TEST_F(ChmodScriptedTest, OversizedRepliesFailTheConnection) {
+    std::string banner;
+    while (banner.size() < 1200 * 1024) banner += "220-" + std::string(70, 'x') + "\r\n";
+    const struct {
+        const char* name;
+        std::string greeting;
+    } cases[] = {
+        {"a line without end beyond 64 KiB", "220-" + std::string(100 * 1024, 'a')},
+        {"continuation lines beyond 1 MiB", banner},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::Sandbox box;
+        testrig::FakeFtpServer server({c.greeting}, Normal);
+        EXPECT_FALSE(Run(server, "/cgi-bin", "0755", std::chrono::milliseconds(10000)));
+        EXPECT_EQ(m_chmod->lastErrorPeek(), CFtpChmod::kSocketFailed);
+        EXPECT_EQ(box.LogText().find("Warning: A timeout occurred"), std::string::npos) << box.LogText();
+        EXPECT_TRUE(server.lines().empty()) << "nothing is sent after such a greeting";
+    }
+}
+
 TEST_F(ChmodScriptedTest, GreetingOfTheOldMicrosoftServer) {
     testing::Sandbox box;
     testrig::FakeFtpServer server({"220 host Microsoft FTP Service (Version 4.0).\r\n"}, Normal);

@@ -166,6 +166,34 @@ TEST(FtpReplies, SilentServerTimesOut) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// Many continuation lines ("220-...") and no final line: `bytes` of them.
+std::string EndlessBanner(size_t bytes) {
+    const std::string line = "220-" + std::string(70, 'x') + "\r\n";
+    std::string out;
+    while (out.size() < bytes) out += line;
+    return out;
+}
+
+TEST(FtpReplies, OversizedRepliesFailTheConnection) {
+    const struct {
+        const char* name;
+        std::string greeting;
+    } cases[] = {
+        {"a line without end beyond 64 KiB", "220-" + std::string(100 * 1024, 'a')},
+        {"continuation lines beyond 1 MiB", EndlessBanner(1200 * 1024)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testrig::FakeFtpServer server({c.greeting}, Standard);
+        const auto start = std::chrono::steady_clock::now();
+        auto connection = FakeLogin(server, std::chrono::milliseconds(10000));
+        ASSERT_FALSE(connection);
+        EXPECT_EQ(connection.error().code, kErrorInvalidServerResponse);
+        // Refused as soon as the limit is passed, not after waiting for the rest.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    }
+}
+
 TEST(FtpReplies, ResetIsAnErrorNotADeadProcess) {
     testrig::FakeFtpServer server({"220 hi\r\n"}, [](const std::string& line) -> testrig::FakeFtpServer::Pieces {
         if (line.rfind("CWD", 0) == 0) return {"<reset>"};

@@ -7,109 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/fileio.h"
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/strings.h"
+#include "upgradeflow.h"
 
 namespace {
 
 using namespace kor;
-
-constexpr const char* kQuestion = "The Site Upgrader has detected that files in your site have been manually amended.";
-constexpr const char* kStageWelcome = "Welcome!";
-
-std::string BinDir() {
-    const char* env = std::getenv("KOR_BIN_DIR");
-    return env ? env : proc::SelfDir() + "/../bin";
-}
-
-struct RunResult {
-    int rc = -1;
-    std::string out;
-    std::string ui;  // the message boxes and progress texts shown
-};
-
-class UpgradeFlow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(Host({"init", "--version", "7.0.2"}).rc, 0);
-        job = Host({"upgrade-job", "add", "--site", "Shop", "--document", Doc()}).out;
-        job = str::Trim(job);
-        ASSERT_FALSE(job.empty());
-    }
-
-    std::string Home() const { return home.path(); }
-    std::string Doc() const { return path::Join(Home(), "site/shop.ksu"); }
-    std::string P(const std::string& name) const { return path::Join(Home(), name); }
-    std::string Read(const std::string& name) const {
-        auto r = fs::ReadFile(P(name));
-        return r ? *r : std::string("<missing>");
-    }
-
-    RunResult Host(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {}) {
-        std::vector<std::string> argv{"--home", Home()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        proc::Options o;
-        o.setEnv = env;
-        o.setEnv.emplace_back("STORLANE_HOME", Home());
-        auto r = proc::Run(path::Join(BinDir(), "storlane-host"), argv, o);
-        RunResult run;
-        if (!r) {
-            ADD_FAILURE() << r.error().message;
-            return run;
-        }
-        run.rc = r->exitCode;
-        run.out = r->output;
-        return run;
-    }
-
-    // One site file: old theme, user's backup, new theme; the site copy starts as the user's.
-    std::string AddFile(const std::string& name, const std::string& o, const std::string& u, const std::string& n,
-                        bool script = false) {
-        for (const auto& [dir, text] : {std::pair{"old", o}, {"user", u}, {"new", n}, {"site", u}}) {
-            EXPECT_TRUE(fs::MakeDirs(P(std::string(dir) + "/" + path::Parent(name))).ok());
-            EXPECT_TRUE(fs::WriteFileAtomic(P(std::string(dir) + "/" + name), text).ok());
-        }
-        std::vector<std::string> args{"upgrade-file", "add", "--job", job, "--old", P("old/" + name),
-                                      "--user", P("user/" + name), "--new", P("new/" + name),
-                                      "--upgrade", P("site/" + name)};
-        if (script) args.push_back("--script");
-        return str::Trim(Host(args).out);
-    }
-
-    // Starts the upgrader through the host with scripted answers.
-    RunResult Upgrade(const std::string& answers, const std::string& cancels = "") {
-        const std::string log = P("ui" + std::to_string(++runs) + ".log");
-        RunResult run = Host({"run-upgrader", "--site", "Shop"}, {{"KOR_UI_ANSWERS", answers},
-                                                           {"KOR_UI_LOG", log},
-                                                           {"KOR_UI_PROGRESS_CANCEL", cancels},
-                                                           {"KOR_UPGRADER_MIN_STAGE_SECONDS", "0"}});
-        auto text = fs::ReadFile(log);
-        run.ui = text ? *text : std::string();
-        return run;
-    }
-
-    std::string Sql(const std::string& statement) { return str::Trim(Host({"sql", statement}).out); }
-    std::string FileStatus(const std::string& id) {
-        return Sql("SELECT [nStatus] FROM [UpgradeFiles] WHERE [nID] = " + id);
-    }
-    std::string JobStatus() { return Sql("SELECT [nStatus] FROM [UpgradeJobs] WHERE [nUpgradeID] = " + job); }
-
-    static size_t Count(const std::string& text, const std::string& what) {
-        size_t n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-        return n;
-    }
-
-    fs::TempDir home{"kor-upgrade-flow"};
-    std::string job;
-    int runs = 0;
-};
-
-const char* kMergeOld = "<p>one</p>\n<p>two</p>\n";
-const char* kMergeUser = "<p>ONE mine</p>\n<p>two</p>\n";
-const char* kMergeNew = "<p>one</p>\n<p>two new</p>\n";
+using namespace kor::flowtest;
 
 TEST_F(UpgradeFlow, RunThatNeedsNoUserSettlesSavesAndEnds) {
     const std::string a = AddFile("a.html", "<p>a</p>\n", "<p>a</p>\n", "<p>a new</p>\n");
@@ -173,18 +76,19 @@ TEST_F(UpgradeFlow, DocumentOfTheSameVersionOpensWithoutComparing) {
     EXPECT_EQ(FileStatus(c), "5");
 }
 
-TEST_F(UpgradeFlow, DocumentOfAnotherVersionIsRenamedAsideAndPreparedWithTheStoredChoice) {
+TEST_F(UpgradeFlow, DocumentOfAnotherVersionIsRenamedAsideAndPreparedAfresh) {
     const std::string m = AddFile("m.html", kMergeOld, kMergeUser, kMergeNew);
     ASSERT_EQ(Upgrade("yes,yes").rc, 0);
     const std::string saved = Read("site/shop.ksu");
     ASSERT_TRUE(fs::WriteFileAtomic(P("site/shop_1.ksu"), "taken").ok());
 
-    // The host installs 7.0.3 and writes the job again for it.
+    // The host installs 7.0.3 and writes the job again for it. The answer stored in
+    // the old document belonged to that upgrade: the question is asked again.
     ASSERT_EQ(Host({"init", "--version", "7.0.3"}).rc, 0);
     Sql("UPDATE [UpgradeJobs] SET [sJobVersion] = '7.0.3' WHERE [nUpgradeID] = " + job);
-    const RunResult run = Upgrade("yes");  // only the save on closing is asked
+    const RunResult run = Upgrade("yes,yes");  // review merges; save on closing
     EXPECT_EQ(run.rc, 0) << run.out << run.ui;
-    EXPECT_EQ(Count(run.ui, kQuestion), 0u) << run.ui;
+    EXPECT_EQ(Count(run.ui, kQuestion), 1u) << run.ui;
     EXPECT_NE(run.ui.find(kStageWelcome), std::string::npos);
     EXPECT_EQ(Read("site/shop_1.ksu"), "taken");
     EXPECT_EQ(Read("site/shop_2.ksu"), saved);

@@ -126,6 +126,23 @@ TEST_F(DocTest, HostileDocumentsGiveTheLoadFailureAndChangeNothing) {
     CTemplateUpgrade a, b;
     a.m_pOldFile = std::make_unique<CTemplateFile>(kRoleOld);
     CTemplateFile file;
+    // Items whose upgraded file holds one chunk with the given offsets.
+    const auto withChunk = [](int start, int end) {
+        auto item = std::make_unique<CTemplateUpgrade>();
+        item->m_pUpgradedFile = std::make_unique<CTemplateFile>(kRoleUpgraded);
+        CTemplateChunk* c = CTemplateFile::AddChunk(item->m_pUpgradedFile->m_chunks, "<p>", 0, 3, 0, kKindMarkup);
+        c->m_nStart = start;
+        c->m_nEnd = end;
+        return item;
+    };
+    const auto writeItem = [](archive::Archive& ar, const CTemplateUpgrade& item) {
+        WriteHeader(ar, 1);
+        ar.WriteCount(1);
+        ar.WriteObject(&item);
+        ar.WriteObject(nullptr);
+        ar.WriteBool(false);
+    };
+    const auto hugeEnd = withChunk(0, 0x7fffffff), negativeStart = withChunk(-7, 2);
     const HostileCase cases[] = {
         {"unknown version", [](archive::Archive& ar) { ar.WriteInt32(kDocumentVersion + 1); }},
         {"chunk colour out of range",
@@ -186,6 +203,8 @@ TEST_F(DocTest, HostileDocumentsGiveTheLoadFailureAndChangeNothing) {
              ar.WriteObject(nullptr);
              ar.WriteBool(false);
          }},
+        {"chunk end offset 0x7fffffff", [&](archive::Archive& ar) { writeItem(ar, *hugeEnd); }},
+        {"negative chunk start offset", [&](archive::Archive& ar) { writeItem(ar, *negativeStart); }},
         {"list count beyond the file",
          [&](archive::Archive& ar) {
              WriteHeader(ar, 3);
@@ -374,6 +393,55 @@ TEST_F(DocTest, UpgradeSiteWithOneUnwritableFileAcceptsTheOtherAndLeavesTheJob) 
     EXPECT_EQ(doc.m_items[1]->m_nStatus, kStatusSameOrAccepted);
     EXPECT_FALSE(doc.m_bAllDone);
     EXPECT_EQ(odbc::FieldInt(home.Column("UpgradeJobs", "nStatus", "nUpgradeID", id)), 1);
+}
+
+// A review run in which one file failed: the document the user saves does not
+// hide that row. Opened again once the fault is gone, the row is prepared and
+// added; the job is marked done only when a document saying so is on disk.
+TEST_F(DocTest, RowsThatFailedArePreparedWhenTheDocumentOpensAgain) {
+    docPath = dir.Path("shop.ksu");
+    const int64_t id = home.AddJob("Shop", "7.0.2", 1, docPath);
+    AddRow(id, "m.html", "<p>a</p>\n<p>b</p>\n", "<p>mine</p>\n<p>b</p>\n", "<p>a</p>\n<p>theirs</p>\n", 0);
+    AddRow(id, "x.html", "<p>x</p>\n", "<p>x mine</p>\n", "<p>x new</p>\n", 0);
+    const std::string missingTheme = dir.Path("new_x.html");
+    const std::string theme = dir.Read("new_x.html");
+    ASSERT_TRUE(fs::RemoveFile(missingTheme));
+    ASSERT_TRUE(job.FindJob("Shop"));
+    const auto jobStatus = [&] { return odbc::FieldInt(home.Column("UpgradeJobs", "nStatus", "nUpgradeID", id)); };
+    const auto fileStatus = [&](int64_t row) {
+        return odbc::FieldInt(home.Column("UpgradeFiles", "nStatus", "nID", row));
+    };
+
+    Answers("yes");
+    {
+        CKorSiteUpgraderDoc doc(&job);
+        ASSERT_TRUE(doc.OnNewDocument()) << UiLog();
+        EXPECT_EQ(doc.FailedItemCount(), 1);
+        EXPECT_NE(UiLog().find(str::Format(kMsgFileError, missingTheme.c_str())), std::string::npos) << UiLog();
+        ASSERT_EQ(doc.m_items.size(), 1u);
+        EXPECT_EQ(fileStatus(2), -1) << "a failed row keeps the host's status";
+        ASSERT_TRUE(doc.m_items[0]->Upgrade());  // the user accepts the merge
+        EXPECT_TRUE(doc.m_bAllDone);
+        ASSERT_TRUE(doc.OnSaveDocument(docPath));
+        EXPECT_EQ(jobStatus(), 1) << "never done while a row failed";
+    }
+
+    dir.Write("new_x.html", theme);
+    g_nUserChoice = kChoiceNotAsked;
+    Answers("yes");
+    CKorSiteUpgraderDoc again(&job);
+    ASSERT_TRUE(again.OnOpenDocument(docPath)) << UiLog();
+    EXPECT_EQ(again.FailedItemCount(), 0);
+    ASSERT_EQ(again.m_items.size(), 2u);
+    EXPECT_EQ(again.m_items[1]->m_nID, 2);
+    EXPECT_EQ(again.m_items[1]->m_nStatus, kStatusAwaitingApproval);
+    EXPECT_EQ(fileStatus(2), 0);
+    EXPECT_TRUE(again.IsModified());
+    ASSERT_TRUE(again.m_items[1]->Upgrade());
+    EXPECT_TRUE(again.m_bAllDone);
+    EXPECT_EQ(jobStatus(), 1) << "not before the document is saved";
+    ASSERT_TRUE(again.OnSaveDocument(docPath));
+    EXPECT_EQ(jobStatus(), 3);
 }
 
 TEST_F(DocTest, NewOptionsOnAnEditedFileAskWithAPlainQuestion) {

@@ -1,6 +1,7 @@
 // The comparison runner with the real GNU diff, and its output parser.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "enginetestutil.h"
@@ -34,6 +35,11 @@ TEST(ParseDiffCommand, CommandLinesAndOthers) {
         {"5c", std::nullopt},          // empty right part
         {"12345", std::nullopt},       // no letter
         {"x,yc2", DiffRecord{3, -1, -1, 1, 1}},  // no digits read as 0, as the C library does
+        {"2147483646c1", DiffRecord{3, 2147483645, 2147483645, 0, 0}},  // the largest number taken
+        {"1c2147483647", std::nullopt},  // numbers at or beyond the int range are refused
+        {"1,2147483648d3", std::nullopt},
+        {"99999999999999999999999a1", std::nullopt},
+        {"-2147483648a1", std::nullopt},
     };
     for (const Row& r : rows)
         EXPECT_EQ(ParseDiffCommand(r.line), r.expected) << r.line;
@@ -73,6 +79,10 @@ TEST(RunDiff, NulBytesAreComparedAsText) {
 }
 
 TEST(RunDiff, AFailedComparisonIsNeverNoDifferences) {
+    test::Scratch scratch;
+    const std::string overflowing =
+        scratch.Write("overflowing-diff", "#!/bin/sh\necho 1c1\necho '2c99999999999999999999'\nexit 1\n");
+    ASSERT_EQ(::chmod(overflowing.c_str(), 0755), 0);
     struct Row {
         const char* name;
         std::string tool;
@@ -81,6 +91,7 @@ TEST(RunDiff, AFailedComparisonIsNeverNoDifferences) {
         {"tool missing", "/nonexistent/diff", "-d"},
         {"tool refuses its options (status 2)", kDiff, "-d --no-such-option"},
         {"status 1 with nothing listed", "/bin/false", "-d"},
+        {"a line number out of range", overflowing, "-d"},
     };
     for (const Row& r : rows) {
         DiffList list;

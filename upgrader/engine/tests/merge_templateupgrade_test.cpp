@@ -230,6 +230,41 @@ TEST_F(UpgradeItemTest, UnreadableSourceFailsInsteadOfCountingAsMissing) {
     EXPECT_FALSE(item.Init(1, s.Path("user.html"), s.Path("orig.html"), s.Path("site.html"), s.Path("new.html")));
     EXPECT_TRUE(rec.writes.empty());
     EXPECT_FALSE(s.Exists("site.html"));
+    EXPECT_EQ(item.FailedFile(), s.Path("user.html"));
+}
+
+// Every rule that settles by copying, with a site file that cannot be written (its
+// folder is a file): the item fails, names the site file and writes no status, so
+// nothing claims a copy or a proposed merge that never happened.
+TEST_F(UpgradeItemTest, AFailedCopyWritesNoStatusAndNamesTheSiteFile) {
+    struct Row {
+        const char* name;
+        std::string orig, user, fresh;
+        int choice;
+    } const rows[] = {
+        {"original theme missing", kMissing, A, B, kChoiceNotAsked},
+        {"user's file missing", A, kMissing, B, kChoiceNotAsked},
+        {"same in all versions", A, A, A, kChoiceNotAsked},
+        {"no user changes", A, A, B, kChoiceNotAsked},
+        {"new theme equals the user's file", A, B, B, kChoiceNotAsked},
+        {"theme unchanged", A, B, A, kChoiceNotAsked},
+        {"user chose the new files", A, B, C, kChoiceUseNew},
+    };
+    s.Write("blocker", "a file where the site folder should be");
+    const std::string site = s.Path("blocker/site.html");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        g_nUserChoice = r.choice;
+        rec.writes.clear();
+        const auto put = [&](const std::string& name, const std::string& text) {
+            (void)fs::RemoveFile(s.Path(name));
+            return text == kMissing ? s.Path(name) : s.Write(name, text);
+        };
+        CTemplateUpgrade item;
+        EXPECT_FALSE(item.Init(7, put("user.html", r.user), put("orig.html", r.orig), site, put("new.html", r.fresh)));
+        EXPECT_TRUE(rec.writes.empty());
+        EXPECT_EQ(item.FailedFile(), site) << item.LastError();
+    }
 }
 
 TEST_F(UpgradeItemTest, CopyOntoItselfKeepsTheFile) {

@@ -137,13 +137,20 @@ TEST_F(StartupTest, RegistryStringsFallBackToTheDefault) {
     EXPECT_EQ(GetHostVersion(), "7.0.2");
 }
 
-TEST_F(StartupTest, DamagedHiveGivesTheDefault) {
+TEST_F(StartupTest, DamagedHiveGivesTheDefaultButNoJobLookup) {
+    home().AddJob("Shop", "", 1, "/doc/Shop");  // would match an empty host version
     const std::string damaged = home().dir() + "/damaged.reg";
     std::ofstream(damaged) << "this is not a hive\n[[[\n";
     const std::string saved = std::getenv("KOR_REGISTRY");
     setenv("KOR_REGISTRY", damaged.c_str(), 1);
     EXPECT_EQ(GetHostVersion(), "");
     EXPECT_EQ(ReadRegistryString(SiteRegistryKey("Shop"), "VersionMinorUpgrade", "NO"), "NO");
+    // Choosing a job on a version nobody could read would be a guess: the lookup
+    // fails and says why.
+    CUpgradeJob job;
+    EXPECT_FALSE(job.FindJob("Shop"));
+    EXPECT_NE(job.LookupError().find(damaged), std::string::npos) << job.LookupError();
+    EXPECT_NE(job.LookupError().find("line 1"), std::string::npos) << job.LookupError();
     setenv("KOR_REGISTRY", saved.c_str(), 1);
 }
 
@@ -200,7 +207,7 @@ TEST_F(StartupTest, FindJobBySiteAndHostVersion) {
     }
 }
 
-TEST_F(StartupTest, DatabaseErrorMeansNoJob) {
+TEST_F(StartupTest, DatabaseErrorMeansNoJobAndSaysWhy) {
     home().AddJob("Shop", "7.0.2", 1, "/doc/Shop");
     home().Open()->Execute("DROP TABLE [UpgradeJobs]");
     CUpgradeJob job;
@@ -208,7 +215,15 @@ TEST_F(StartupTest, DatabaseErrorMeansNoJob) {
     EXPECT_EQ(job.m_nUpgradeID, -1);
     EXPECT_EQ(job.GetJobFileName(), "");
     EXPECT_FALSE(job.SetJobStatus(3));
-    EXPECT_EQ(home().UiLog(), "") << "database errors are not shown";
+    EXPECT_EQ(home().UiLog(), "") << "the caller decides what to show";
+    EXPECT_NE(job.LookupError().find("UpgradeJobs"), std::string::npos) << job.LookupError();
+
+    // A table that holds no job is no error.
+    home().Reset();
+    CUpgradeJob none;
+    EXPECT_FALSE(none.FindJob("Shop"));
+    EXPECT_EQ(none.GetJobFileName(), "");
+    EXPECT_EQ(none.LookupError(), "");
 }
 
 TEST_F(StartupTest, ExistingJobDocumentIsOpenedOtherwisePreparedAfresh) {
@@ -245,7 +260,7 @@ TEST_F(StartupTest, ExistingJobDocumentIsOpenedOtherwisePreparedAfresh) {
     }
 }
 
-TEST_F(StartupTest, ExitRemovesComparisonInputsAndClosesTheConnection) {
+TEST_F(StartupTest, ExitLeavesTheCurrentFolderAloneAndClosesTheConnection) {
     fs::TempDir work("kor-cwd");
     const std::string saved = std::getenv("PWD") ? std::getenv("PWD") : "/";
     ASSERT_EQ(::chdir(work.path().c_str()), 0);
@@ -258,8 +273,10 @@ TEST_F(StartupTest, ExitRemovesComparisonInputsAndClosesTheConnection) {
 
     CKorSiteUpgraderApp app;
     app.ExitInstance(0);
-    EXPECT_FALSE(fs::Exists(work.path() + "/KSU_Diff1.txt"));
-    EXPECT_FALSE(fs::Exists(work.path() + "/KSU_Diff2.txt"));
+    // The comparison inputs live in the program's private folder: files of those
+    // names here are the user's own.
+    EXPECT_TRUE(fs::Exists(work.path() + "/KSU_Diff1.txt"));
+    EXPECT_TRUE(fs::Exists(work.path() + "/KSU_Diff2.txt"));
     EXPECT_TRUE(fs::Exists(work.path() + "/keep.txt"));
     EXPECT_FALSE(IsUpgradeDatabaseOpen());
     app.ExitInstance(0);  // nothing left to do: no error
