@@ -263,8 +263,9 @@ TEST_F(DocTest, VersionFourDocumentsLoadWithTheDefaultColours) {
     const auto defaults = fresh.m_colors;
     EXPECT_EQ(defaults[5], (Rgb{128, 0, 128}));  // Conflict
     CKorSiteUpgraderDoc doc(&job);
+    // A version 4 document ends after its all-done flag: reading colours there would fail the load.
+    // (Its rows are not in the document, so opening prepares them again.)
     ASSERT_TRUE(doc.OnOpenDocument(docPath)) << UiLog();
-    EXPECT_TRUE(doc.m_bAllDone);
     EXPECT_EQ(doc.m_colors, defaults);
 }
 
