@@ -14,18 +14,19 @@ WizardController::WizardController(const WizardOptions& options, NetworkSettings
       m_secureCopy(secureRecord),
       m_pages(std::move(pages)),
       m_bConfirmEachSetting(options.confirmEachDefault),
-      m_bConfigureNewSettings(mainRecord.m_strCgiBinUrl.size() < 8),
-      m_progress(std::make_unique<CWaitDialog>()) {
+      m_bConfigureNewSettings(mainRecord.m_strCgiBinUrl.size() < 8) {
     for (CVerificationPage* page : m_pages) page->SetSheet(*this);
 }
 
 WizardController::~WizardController() = default;
 
 void WizardController::SetProgressView(WaitDialogView* view, WaitDialogOwner* owner) {
+    m_progress.reset();  // first: its end clears the cancel state that the new one sets
     m_progress = std::make_unique<CWaitDialog>(owner, view);
 }
 
 void WizardController::Start() {
+    if (!m_progress) m_progress = std::make_unique<CWaitDialog>();
     for (CVerificationPage* page : m_pages)
         if (page->IsGroupEnd())
             m_progress->AddLine(page->GetGroupId(), page->GetCaptionId(), page->GroupCaption(), page->GetStepCount());

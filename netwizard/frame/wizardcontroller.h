@@ -58,7 +58,7 @@ public:
     WizardController& operator=(const WizardController&) = delete;
 
     // The window: null for none (tests), and the progress window's view and owner (null:
-    // the ui port's progress windows, no owner).
+    // the ui port's progress windows, no owner), set before Start.
     void SetView(SheetView* view) { m_pView = view; }
     void SetProgressView(WaitDialogView* view, WaitDialogOwner* owner);
 
@@ -101,6 +101,7 @@ public:
     NetworkSettings& MainRecord() { return m_main; }
     NetworkSettings& SecureRecord() { return m_secure; }
 
+    // The progress window (from Start on).
     CWaitDialog& Progress() { return *m_progress; }
     const std::vector<CVerificationPage*>& Pages() const { return m_pages; }
     CVerificationPage* Current() const { return m_pCurrent; }
