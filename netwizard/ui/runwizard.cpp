@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,20 @@
 namespace kor::netwizard::views {
 
 namespace {
+
+// Offscreen, Qt says for every window which window manager requests it cannot carry
+// out, and that there is no runtime folder of a desktop session; nobody is there to
+// act on either. Other messages pass on.
+QtMessageHandler g_previousHandler = nullptr;
+void QuietOffscreenHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("This plugin does not support")) ||
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
 
 bool HaveDisplay() {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
@@ -30,9 +45,35 @@ std::unique_ptr<QApplication> MakeApplication() {
     return std::make_unique<QApplication>(argc, argv);
 }
 
+// Installs the quiet handler for its lifetime.
+class QuietOffscreen {
+public:
+    explicit QuietOffscreen(bool on) : m_on(on) {
+        if (m_on) g_previousHandler = qInstallMessageHandler(QuietOffscreenHandler);
+    }
+    ~QuietOffscreen() {
+        if (m_on) qInstallMessageHandler(g_previousHandler);
+    }
+    QuietOffscreen(const QuietOffscreen&) = delete;
+    QuietOffscreen& operator=(const QuietOffscreen&) = delete;
+
+private:
+    bool m_on;
+};
+
+bool EnvIs(const char* name, const char* value) {
+    const char* v = std::getenv(name);
+    return v && std::strcmp(v, value) == 0;
+}
+
 }  // namespace
 
 int RunWizardModal(LibraryState& library) {
+    // Offscreen nobody answers a box: the port's defaults (or the scripted answers) do.
+    const bool offscreen = QCoreApplication::instance()
+                               ? QGuiApplication::platformName() == QLatin1String("offscreen")
+                               : EnvIs("QT_QPA_PLATFORM", "offscreen");
+    QuietOffscreen quiet(offscreen);  // outlives the application object made below
     std::unique_ptr<QApplication> ownApplication;
     if (!QCoreApplication::instance()) {
         if (!HaveDisplay()) {
@@ -45,8 +86,6 @@ int RunWizardModal(LibraryState& library) {
         std::fprintf(stderr, "NetSetupWizard: the host's application object cannot show windows\n");
         return kWizardResultCancel;
     }
-    // Offscreen nobody answers a box: the port's defaults (or the scripted answers) do.
-    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
     if (!offscreen) ui::InstallQtPort();
 
     int result = kWizardResultCancel;

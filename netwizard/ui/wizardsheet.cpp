@@ -142,7 +142,7 @@ void CWizardSheet::ShowAbout() {
 }
 
 void CWizardSheet::ShowHelpForFocus() {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = focusWidget();
     CPageView* view = CurrentView();
     if (!focus || !view || !view->isAncestorOf(focus)) return;
     ShowHelpPopup(view->HelpText(focus), focus->mapToGlobal(QPoint(0, focus->height())), view);
