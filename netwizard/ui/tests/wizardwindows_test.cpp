@@ -35,8 +35,8 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "netwizard_ui_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);  // lives until the test program ends
+    return *app;
 }
 
 // Clicks a check box or radio button on its indicator (its middle may lie beyond its text).
