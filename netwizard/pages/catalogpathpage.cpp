@@ -29,9 +29,9 @@ CCatalogPathPage::CCatalogPathPage(int pageId, std::string caption, int stepCoun
     m_nStepCount = stepCount;
     AddControl(ControlKind::Description, IDC_DESCRIPTION, "Description");
     AddControl(ControlKind::Tree, IDC_TREE, "CgiDirectoryTree");
-    AddControl(ControlKind::Button, IDC_COPY, "CopyWebRootPath", ">>");
     AddControl(ControlKind::Label, -1, {}, "&Path To Web Root Directory:");
     AddEdit(IDC_WEB_ROOT, "CgiPathToWebRoot", 255, kFieldPath);
+    AddControl(ControlKind::Button, IDC_COPY, "CopyWebRootPath", ">>");
     AddControl(ControlKind::Note, -1, {}, "(can be relative to the CGI-BIN directory)");
 }
 
@@ -50,7 +50,8 @@ void CCatalogPathPage::DoDataExchange(DataExchange& dx) {
     }
     std::string typed;
     dx.Text(IDC_WEB_ROOT, typed);
-    CNetworkUtils::AppendCatalogDirectory(typed);
+    // An empty field says nothing about where the catalog is: it stays empty.
+    if (!typed.empty()) CNetworkUtils::AppendCatalogDirectory(typed);
     CNetworkUtils::EnsureTrailingSlash(typed);
     path = typed;
 }

@@ -18,7 +18,7 @@ public:
 
     bool OnInitDialog() override;
     // The field shows the path without its catalog directory; saving appends it and a
-    // final "/".
+    // final "/" (an empty field stays empty).
     void DoDataExchange(DataExchange& dx) override;
     bool Verify(bool) override { return true; }
 

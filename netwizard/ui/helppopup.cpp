@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace kor::netwizard::views {
 
 namespace {
@@ -21,7 +23,8 @@ QLabel* ShowHelpPopup(const QString& text, const QPoint& globalPos, QWidget* par
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setWordWrap(true);
-    label->setMaximumWidth(360);
+    // Wide enough to read in a few lines; a short text keeps its own width.
+    label->setFixedWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 16, 360));
     label->setMargin(6);
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     QPalette palette = label->palette();
