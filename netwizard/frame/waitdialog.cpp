@@ -111,22 +111,19 @@ void CWaitDialog::StartGroup(int groupId) {
     line.textEnabled = true;
     m_bars[0] = Bar{line.stepCount, 0, {}};
     if (m_bSecondBarAvailable) m_bars[1] = Bar{1, 0, {}};
-    if (!m_lines.empty()) m_pView->LineChanged(static_cast<int>(&line - m_lines.data()));
-    RepaintOrThrow();
+    LineChangedOrThrow(line);
 }
 
 void CWaitDialog::EndGroup(int groupId) {
     if (!g_bNotCancelled) return;
     Line& line = LineOf(groupId);
     line.iconShown = true;
-    m_bars[0].count = m_bars[0].maximum > 0 ? m_bars[0].maximum : 100;
-    m_bars[0].status.clear();
-    if (m_bSecondBarAvailable) {
-        m_bars[1].count = m_bars[1].maximum > 0 ? m_bars[1].maximum : 100;
-        m_bars[1].status.clear();
+    for (size_t i = 0; i < (m_bSecondBarAvailable ? 2u : 1u); ++i) {
+        Bar& bar = m_bars[i];
+        bar.count = bar.maximum > 0 ? bar.maximum : 100;  // full
+        bar.status.clear();
     }
-    if (!m_lines.empty()) m_pView->LineChanged(static_cast<int>(&line - m_lines.data()));
-    RepaintOrThrow();
+    LineChangedOrThrow(line);
 }
 
 void CWaitDialog::ResetGroup(int groupId) {
@@ -134,6 +131,10 @@ void CWaitDialog::ResetGroup(int groupId) {
     Line& line = LineOf(groupId);
     line.textEnabled = false;
     line.iconShown = false;
+    LineChangedOrThrow(line);
+}
+
+void CWaitDialog::LineChangedOrThrow(Line& line) {
     if (!m_lines.empty()) m_pView->LineChanged(static_cast<int>(&line - m_lines.data()));
     RepaintOrThrow();
 }

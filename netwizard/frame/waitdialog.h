@@ -135,6 +135,8 @@ private:
     bool Pump();
     // Redraws and pumps; throws WDQuit on a quit request.
     void RepaintOrThrow();
+    // Tells the view about the line, then RepaintOrThrow.
+    void LineChangedOrThrow(Line& line);
 
     WaitDialogOwner* m_pOwner;
     WaitDialogView* m_pView;
