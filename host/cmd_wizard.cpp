@@ -1,5 +1,6 @@
 // storlane-host wizard: loads NetSetupWizard as the host does, hands it settings
-// through its C exports, runs the wizard and reads every setting back.
+// through its C exports, runs the wizard (also unattended, with --run) and reads every
+// setting back.
 #include <dlfcn.h>
 
 #include <cerrno>
@@ -12,6 +13,8 @@
 
 #include "host/commands.h"
 #include "host/wizarddata.h"
+#include "netwizard/frame/wizardactions.h"
+#include "platform/fileio.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -87,7 +90,40 @@ struct Options {
     bool init = false;
     bool customerAccounts = false;
     bool dump = false;
+    bool help = false;
+    bool run = false;            // --run: unattended or interactive run with a trace
+    std::string press;           // --press ACTIONS
+    bool pressGiven = false;
+    std::string screenshotDir;   // --screenshot DIR
 };
+
+constexpr const char* kWizardUsage =
+    "usage: storlane-host wizard [--init [0|1]] [--set NAME=VALUE]... [--ssl-mode N] [--brochure]\n"
+    "                            [--dump | --run [--press ACTIONS] [--screenshot DIR]]\n"
+    "Loads the wizard library, hands it the settings and runs the wizard (or only dumps).\n"
+    "  --init [0|1]       call CWInit first (1: the shop has customer accounts)\n"
+    "  --set NAME=VALUE   a setting by its export's name without CWSet (HttpProxyMode=2,\n"
+    "                     FtpServerAddress=ftp.example.com ...); ISPFileData=FILE,TESTONLY and\n"
+    "                     CustomPrompt=ID,TEXT take two values\n"
+    "  --ssl-mode N       SslMode: 0 no SSL, 1 part of the site, 2 the whole site\n"
+    "  --brochure         a brochure-only site (no shopping scripts)\n"
+    "  --dump             print every value the getters return; the wizard does not run\n"
+    "  --run              run the wizard (offscreen when there is no display); print each page\n"
+    "                     shown (\"Page: CAPTION\"), the progress lines as they tick\n"
+    "                     (\"Progress: LINE done\"), the result and the values read back\n"
+    "  --press ACTIONS    with --run: comma-separated actions done in order on the pages shown:\n"
+    "                     next, back, finish, cancel, type:FIELD=TEXT, tick:FIELD, untick:FIELD,\n"
+    "                     choose:FIELD (FIELD: a control's object name or id on the page;\n"
+    "                     \"\\,\" is a comma inside TEXT). Offscreen, the wizard is cancelled when\n"
+    "                     the actions are used up. Message boxes: KOR_UI_ANSWERS, KOR_UI_LOG.\n"
+    "  --screenshot DIR   with --run: save a PNG of every page shown and of the progress window\n"
+    "Exit status: 0 the wizard finished (or --dump), 1 it was cancelled or ended with an\n"
+    "error, 2 a usage error or a library that cannot be loaded.\n";
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "storlane-host: wizard: %s\n%s", message.c_str(), kWizardUsage);
+    return 2;
+}
 
 // The loaded library; unloaded when it goes out of scope.
 class Library {
@@ -130,17 +166,17 @@ bool ParseBool(const std::string& text, bool& value) {
     return false;
 }
 
-bool ParseArgs(const Args& args, Options& options) {
+// Fills `options`; on a usage error returns its message.
+std::string ParseArgs(const Args& args, Options& options) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == "--set" && hasValue) {
+        if (a == "-h" || a == "--help") {
+            options.help = true;
+        } else if (a == "--set" && hasValue) {
             const std::string& pair = args[++i];
             const size_t eq = pair.find('=');
-            if (eq == std::string::npos || eq == 0) {
-                std::fprintf(stderr, "storlane-host: --set wants NAME=VALUE, not '%s'\n", pair.c_str());
-                return false;
-            }
+            if (eq == std::string::npos || eq == 0) return "--set wants NAME=VALUE, not '" + pair + "'";
             options.sets.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
         } else if (a == "--ssl-mode" && hasValue) {
             options.sets.emplace_back("SslMode", args[++i]);
@@ -151,12 +187,27 @@ bool ParseArgs(const Args& args, Options& options) {
             if (hasValue && (args[i + 1] == "0" || args[i + 1] == "1")) options.customerAccounts = args[++i] == "1";
         } else if (a == "--dump") {
             options.dump = true;
+        } else if (a == "--run") {
+            options.run = true;
+        } else if (a == "--press" && hasValue) {
+            options.press = args[++i];
+            options.pressGiven = true;
+        } else if (a == "--screenshot" && hasValue) {
+            options.screenshotDir = args[++i];
+        } else if (a == "--set" || a == "--ssl-mode" || a == "--press" || a == "--screenshot") {
+            return a + " needs a value";
         } else {
-            std::fprintf(stderr, "storlane-host: wizard: unexpected argument '%s'\n", a.c_str());
-            return false;
+            return "unexpected argument '" + a + "'";
         }
     }
-    return true;
+    if ((options.pressGiven || !options.screenshotDir.empty()) && !options.run)
+        return std::string(options.pressGiven ? "--press" : "--screenshot") + " needs --run";
+    if (options.run && options.dump) return "--dump and --run exclude each other";
+    if (options.pressGiven) {
+        auto actions = kor::netwizard::ParseWizardActions(options.press);
+        if (!actions) return "--press: " + actions.error().message;
+    }
+    return {};
 }
 
 const Setting* FindSetting(const std::string& name) {
@@ -294,11 +345,32 @@ bool Dump(const Library& lib, const Options& options) {
            PrintSummary(lib, "Secure server summary", "CWGetSecureServerSummary");
 }
 
+// Hands the unattended run's wishes to the library (it reads them in CWDoModal).
+bool PrepareRun(const Options& options) {
+    if (options.pressGiven) ::setenv(kor::netwizard::kWizardPressVariable, options.press.c_str(), 1);
+    if (!options.screenshotDir.empty()) {
+        if (Status made = fs::MakeDirs(options.screenshotDir); !made) {
+            std::fprintf(stderr, "storlane-host: cannot create %s: %s\n", options.screenshotDir.c_str(),
+                         made.error().message.c_str());
+            return false;
+        }
+        ::setenv(kor::netwizard::kWizardScreenshotsVariable, options.screenshotDir.c_str(), 1);
+    }
+    ::setenv(kor::netwizard::kWizardTraceVariable, "1", 1);
+    // Without a display the wizard is drawn offscreen, where nobody waits for a click.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return true;
+}
+
 }  // namespace
 
 int CmdWizard(HostEnv&, const Args& args) {
     Options options;
-    if (!ParseArgs(args, options)) return 2;
+    if (const std::string error = ParseArgs(args, options); !error.empty()) return UsageError(error);
+    if (options.help) {
+        std::fputs(kWizardUsage, stdout);
+        return 0;
+    }
     const std::string file = path::Join(LibraryDir(), "libNetSetupWizard.so");
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -316,14 +388,18 @@ int CmdWizard(HostEnv&, const Args& args) {
     for (const auto& [name, value] : options.sets)
         if (!ApplySetting(lib, name, value)) return 2;
     if (options.dump) return Dump(lib, options) ? 0 : 2;
+    if (options.run && !PrepareRun(options)) return 2;
 
     auto doModal = lib.Get<int (*)()>("CWDoModal");
     if (!doModal) return 2;
     const int result = doModal();
     std::printf("Result=%d\n", result);
+    std::fflush(stdout);
     if (result != kWizardFinish) {
-        std::fprintf(stderr, "storlane-host: the wizard %s; the settings were not read back\n",
-                     result == 2 ? "was cancelled" : "ended with an error");
+        std::fprintf(stderr, "storlane-host: the wizard %s%s\n", result == 2 ? "was cancelled" : "ended with an error",
+                     options.run ? "" : "; the settings were not read back");
+        // An unattended run shows what the pages left in the records, also after Cancel.
+        if (options.run && !Dump(lib, options)) return 2;
         return 1;
     }
     return Dump(lib, options) ? 0 : 2;

@@ -20,7 +20,8 @@ void Usage() {
         "  upgrade-file add|list ...          describe upgrade files\n"
         "  run-upgrader --site S [ARGS...]    start the site upgrader\n"
         "  demo upgrade                       build a demo site and upgrade it\n"
-        "  wizard [--set NAME=VALUE]... [--ssl-mode N] [--brochure] [--init [0|1]] [--dump]\n"
+        "  wizard [--set NAME=VALUE]... [--ssl-mode N] [--brochure] [--init [0|1]]\n"
+        "         [--dump | --run [--press ACTIONS] [--screenshot DIR]]   (wizard --help)\n"
         "  net chmod|request|put|list ...     try the wizard's network layer\n"
         "  psp register|unregister|provider|call|show ...\n"
         "The home is --home DIR, else $STORLANE_HOME, else ~/.local/share/storlane-host.\n",

@@ -1,10 +1,14 @@
 // The C exports: each forwards to the library state and lets no exception out.
 #include "netwizard/api/netsetupwizard.h"
 
+#include <cstdio>
 #include <exception>
 #include <string>
 
 #include "netwizard/api/networksettings.h"
+#if defined(NETSETUPWIZARD_HAS_WINDOWS)
+#include "netwizard/ui/runwizard.h"
+#endif
 
 using kor::netwizard::Library;
 using kor::netwizard::NetworkSettings;
@@ -68,8 +72,17 @@ extern "C" void CWInit(bool customerAccounts) {
 }
 
 extern "C" int CWDoModal(void) {
-    // The wizard's window is not part of this build: nothing is shown and the host
-    // keeps its settings, as after Cancel.
+#if defined(NETSETUPWIZARD_HAS_WINDOWS)
+    try {
+        return kor::netwizard::views::RunWizardModal(Library());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "NetSetupWizard: the wizard stopped: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "NetSetupWizard: the wizard stopped on an unexpected error\n");
+    }
+#else
+    std::fprintf(stderr, "NetSetupWizard: this build has no windows to show the wizard in\n");
+#endif
     return CW_RESULT_CANCEL;
 }
 

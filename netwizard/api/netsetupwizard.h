@@ -40,8 +40,27 @@ extern "C" {
  * prompts) and sets the customer-accounts flag in both. Library-wide values stay. */
 NETSETUPWIZARD_API void CWInit(bool customerAccounts);
 
-/* Runs the wizard and returns one of the CW_RESULT_ values. The wizard's window is
- * not part of this build yet: for now it shows nothing and returns CW_RESULT_CANCEL. */
+/* Runs the wizard modally and returns CW_RESULT_FINISH (the user pressed Finish: read
+ * the settings back), CW_RESULT_CANCEL (the user cancelled; the records keep what the
+ * pages wrote) or CW_RESULT_ERROR (a page ended the wizard after a fatal error it
+ * showed). The wizard uses the host's QApplication when there is one, else makes its
+ * own for the run; with no display (and QT_QPA_PLATFORM not set) it shows nothing and
+ * returns CW_RESULT_CANCEL.
+ *
+ * Unattended runs, for tests and scripted set-ups, are steered by the environment:
+ *   KOR_WIZARD_PRESS=ACTIONS   performed in order on the pages as they are shown:
+ *                              next, back, finish, cancel, type:FIELD=TEXT, tick:FIELD,
+ *                              untick:FIELD, choose:FIELD (FIELD: the control's object
+ *                              name on the current page, or its control id; "\," is a
+ *                              comma inside TEXT). An action that cannot be done is
+ *                              reported on standard error and cancels the wizard.
+ *   KOR_WIZARD_SCREENSHOTS=DIR a PNG of every page shown and of the progress window
+ *                              after each pass.
+ *   KOR_WIZARD_TRACE=1         "Page: CAPTION" and "Progress: LINE done" on standard
+ *                              output as pages are shown and progress lines ticked.
+ * On the offscreen platform nobody can answer: when the actions are used up the
+ * wizard is cancelled, and message boxes take their default buttons unless
+ * KOR_UI_ANSWERS scripts them (KOR_UI_LOG records them). */
 NETSETUPWIZARD_API int CWDoModal(void);
 
 /* Proxy modes as the host numbers them: 0 none (direct), 1 the system's default

@@ -4,26 +4,7 @@
 #include <string.h>
 
 #include "netwizard/api/netsetupwizard.h"
-
-static int g_passed, g_failed;
-
-static void CheckInt(const char* what, long got, long want) {
-    if (got == want) {
-        ++g_passed;
-        return;
-    }
-    ++g_failed;
-    printf("FAIL %s: got %ld, want %ld\n", what, got, want);
-}
-
-static void CheckStr(const char* what, const char* got, const char* want) {
-    if (got && strcmp(got, want) == 0) {
-        ++g_passed;
-        return;
-    }
-    ++g_failed;
-    printf("FAIL %s: got \"%s\", want \"%s\"\n", what, got ? got : "(null)", want);
-}
+#include "netwizard/api/tests/capicheck.h"
 
 static void CheckTrue(const char* what, int condition) {
     CheckInt(what, condition != 0, 1);

@@ -25,8 +25,8 @@ if [ $rc -ne 0 ]; then echo "dump exited $rc"; cat "$work/err.txt"; fail=1; fi
 if ! diff -u "$expected" "$work/dump.txt"; then fail=1; fi
 if grep -q -- '-secret' "$work/dump.txt"; then echo "a password was printed in the clear"; fail=1; fi
 
-# Without --dump the wizard runs; until its window exists it reports Cancel.
-"$host" --home "$work/home" wizard --init > "$work/run.txt" 2> "$work/err.txt"
+# Without --dump the wizard runs; offscreen with nothing to do, it is cancelled.
+QT_QPA_PLATFORM=offscreen "$host" --home "$work/home" wizard --init > "$work/run.txt" 2> "$work/err.txt"
 rc=$?
 if [ $rc -ne 1 ] || [ "$(cat "$work/run.txt")" != "Result=2" ]; then
   echo "wizard run: exit $rc, output:"; cat "$work/run.txt" "$work/err.txt"; fail=1
