@@ -34,6 +34,7 @@ enum ChunkState {
     kStateNewTheme = 4,
     kStateDeleted = 256,
     kStateNewUser = 512,
+    kStateConflict = 1024,
 };
 // In the three source files the state is a set of bits: present in a file is its
 // role bit; part of a change block against a file is its role bit times 16.

@@ -3,7 +3,9 @@
 // answered through KOR_UI_ANSWERS and read back from KOR_UI_LOG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,29 @@ TEST_F(UpgradeFlow, SaveCancelledHalfWayLeavesNoDocument) {
     const RunResult again = Upgrade("");
     EXPECT_EQ(again.rc, 0) << again.ui;
     EXPECT_TRUE(fs::Exists(Doc()));
+}
+
+TEST_F(UpgradeFlow, CancelDuringPreparationWritesNothingAndAsksAgain) {
+    const std::string m1 = AddFile("m1.html", kMergeOld, kMergeUser, kMergeNew);
+    AddFile("c.html", "<p>c</p>\n", "<p>c</p>\n", "<p>c new</p>\n");
+    AddFile("m2.html", kMergeOld, kMergeUser, kMergeNew);
+    // Yes: review; Cancel in the preparation window after the first file; Yes: really cancel.
+    const RunResult run = Upgrade("yes,yes", "1");
+    EXPECT_EQ(run.rc, 1) << run.out << run.ui;
+    EXPECT_NE(run.ui.find("Are you sure you want to cancel?"), std::string::npos) << run.ui;
+    EXPECT_FALSE(fs::Exists(Doc()));
+    EXPECT_EQ(Read("site/m1.html"), kMergeUser);
+    EXPECT_EQ(Read("site/c.html"), "<p>c</p>\n");  // the preparation stopped before it
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(P("site"))) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"c.html", "m1.html", "m2.html"}));  // nothing half-written
+    // The next start prepares again and asks again.
+    const RunResult again = Upgrade("yes,yes");
+    EXPECT_EQ(again.rc, 0) << again.out << again.ui;
+    EXPECT_EQ(Count(again.ui, kQuestion), 1u) << again.ui;
+    EXPECT_TRUE(fs::Exists(Doc()));
+    EXPECT_EQ(FileStatus(m1), "0");
 }
 
 TEST_F(UpgradeFlow, DemoUpgradeRunsWithoutAnyone) {
