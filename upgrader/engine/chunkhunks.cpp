@@ -10,6 +10,21 @@ std::ostream& operator<<(std::ostream& os, const ChunkHunk& h) {
     return os << "[" << h.first << ".." << h.last << " state " << h.state << "]";
 }
 
+int SourceChunkState(int nRole, int nBits) {
+    if ((nBits & (kRoleOld | kRoleUser | kRoleNew)) == 0)
+        return kStateStandard;  // not compared: nothing is known
+    const auto changedFrom = [nBits](int role) { return !(nBits & role) || (nBits & ChangedAgainst(role)); };
+    switch (nRole) {
+    case kRoleUser: return changedFrom(kRoleOld) ? kStateUserModified : kStateStandard;
+    case kRoleNew: return changedFrom(kRoleOld) ? kStateNewTheme : kStateStandard;
+    case kRoleOld: {
+        const bool user = changedFrom(kRoleUser), theme = changedFrom(kRoleNew);
+        return user && theme ? kStateConflict : user ? kStateUserModified : theme ? kStateNewTheme : kStateStandard;
+    }
+    default: return kStateStandard;
+    }
+}
+
 CChunkHunks::CChunkHunks(const ChunkList& chunks) {
     const int n = static_cast<int>(chunks.size());
     for (int i = 0; i < n; ++i) {

@@ -12,6 +12,14 @@ namespace kor::upgrader {
 // True for the states of text common to the versions (0, and 8 as the colour table reads it).
 inline bool IsStandardState(int nState) { return nState == kStateStandard || nState == 8; }
 
+// The merged-file state that colours a chunk of a source file the way the merged
+// view colours the same kind of text: in the user's file what the user changed
+// ("User Modified"), in the new theme what the theme changed ("New Theme"), in the
+// original theme what either changed (both: "Conflict"); common text, and chunks
+// of a file that was never compared, are "Standard Text". `nRole` is the file's
+// role bit (kRoleOld, kRoleUser, kRoleNew); `nBits` the chunk's state bits.
+int SourceChunkState(int nRole, int nBits);
+
 // A run of chunks [first, last] (0-based, inclusive) that share one non-standard state.
 struct ChunkHunk {
     int first = 0;

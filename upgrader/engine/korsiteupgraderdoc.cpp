@@ -24,8 +24,9 @@ CKorSiteUpgraderDoc* g_pDoc = nullptr;
 
 namespace {
 
-constexpr std::array<Rgb, 5> kDefaultColors{Rgb{0, 0, 0}, Rgb{0, 0, 255}, Rgb{0, 128, 0}, Rgb{128, 128, 128},
-                                            Rgb{255, 0, 0}};
+// Every default reads on white with a contrast of at least 4.5:1.
+constexpr std::array<Rgb, 5> kDefaultColors{Rgb{0, 0, 0}, Rgb{0, 0, 255}, Rgb{0, 128, 0}, Rgb{110, 110, 110},
+                                            Rgb{200, 0, 0}};
 
 ui::Answer Box(const std::string& text, ui::Buttons buttons = ui::Buttons::Ok, ui::Icon icon = ui::Icon::None,
                const char* caption = kAppCaption) {

@@ -139,6 +139,16 @@ int CMergedText::LengthOf(const CTemplateChunk& c) const {
     return static_cast<int>(ShownText(c).size()) + (c.m_bEndOfLine ? 1 : 0);
 }
 
+int CMergedText::SpanStart(int index) const {
+    const CTemplateChunk* c = m_pItem ? m_pItem->m_pUpgradedFile->At(index) : nullptr;
+    return c ? c->m_nStart : 0;
+}
+
+int CMergedText::StateOf(int index) const {
+    const CTemplateChunk* c = m_pItem ? m_pItem->m_pUpgradedFile->At(index) : nullptr;
+    return c ? c->m_nState : kStateStandard;
+}
+
 int CMergedText::ChunkAtOrAfter(int pos) const {
     if (!m_pItem)
         return -1;

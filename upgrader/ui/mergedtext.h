@@ -29,7 +29,19 @@ struct TextChange {
     QString text;
 };
 
-class CMergedText {
+// Where the chunks of a shown text lie and which state colours each; the merged
+// text and the source views' texts both give it to the highlighter.
+class CChunkSpans {
+public:
+    virtual ~CChunkSpans() = default;
+    // The chunk that covers position `pos`, or -1 (zero-length chunks never).
+    virtual int ChunkAt(int pos) const = 0;
+    virtual int SpanStart(int index) const = 0;
+    virtual int ShownLength(int index) const = 0;  // line break included
+    virtual int StateOf(int index) const = 0;       // the state whose colour it takes
+};
+
+class CMergedText : public CChunkSpans {
 public:
     // The item whose upgraded file is shown; nullptr shows nothing. Chooses the
     // byte mapping from the upgraded file's current and proposed chunks (unless one
@@ -82,11 +94,13 @@ public:
 
     // The chunk (index into the upgraded file) that covers control position `pos`,
     // or -1. Zero-length chunks are never returned.
-    int ChunkAt(int pos) const;
+    int ChunkAt(int pos) const override;
     // The first chunk that shows something at or after `pos`, or -1.
     int ChunkAtOrAfter(int pos) const;
     // Number of characters the chunk occupies, its line break included.
-    int ShownLength(int index) const;
+    int ShownLength(int index) const override;
+    int SpanStart(int index) const override;
+    int StateOf(int index) const override;
 
 private:
     QString ShownText(const CTemplateChunk& c) const;

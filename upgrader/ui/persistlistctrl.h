@@ -29,9 +29,16 @@ public:
 
     // The width a column's header text needs.
     int HeaderWidth(int nColumn) const;
+    // The width a column needs to show its header and every cell whole.
+    int ContentWidth(int nColumn) const;
+    // Widens every column that is narrower than its content; never narrows one.
+    void FitColumnsToContent();
+    // The last column takes whatever room the others leave.
+    void StretchLastColumn();
 
 protected:
     bool viewportEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     int m_nSortColumn = -10;  // -10: not read yet
