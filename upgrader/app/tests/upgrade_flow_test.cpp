@@ -266,20 +266,38 @@ TEST_F(UpgradeFlow, CancelDuringPreparationWritesNothingAndAsksAgain) {
     EXPECT_EQ(FileStatus(m1), "0");
 }
 
-TEST_F(UpgradeFlow, DemoUpgradeRunsWithoutAnyone) {
-    RunResult run;
-    {
+TEST_F(UpgradeFlow, DemoReviewsAMergeAndAConflictWithoutAnyone) {
+    const auto demo = [&](std::vector<std::string> extra) {
         std::vector<std::string> argv{"--home", Home(), "demo", "upgrade"};
-        proc::Options o;
-        ::unsetenv("KOR_UI_ANSWERS");
-        auto r = proc::Run(path::Join(BinDir(), "storlane-host"), argv, o);
-        ASSERT_TRUE(r.ok());
-        run.rc = r->exitCode;
-        run.out = r->output;
-    }
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        // Nobody there and no display: the default answers and pictures of the window.
+        for (const char* name : {"KOR_UI_ANSWERS", "KOR_UI_LOG", "DISPLAY", "WAYLAND_DISPLAY"}) ::unsetenv(name);
+        auto r = proc::Run(path::Join(BinDir(), "storlane-host"), argv, proc::Options{});
+        RunResult run;
+        if (r) {
+            run.rc = r->exitCode;
+            run.out = r->output;
+        }
+        return run;
+    };
+    const RunResult run = demo({});
     EXPECT_EQ(run.rc, 0) << run.out;
-    EXPECT_NE(run.out.find("status 3 (all files upgraded)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("merged: 0 conflicts"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("conflict: 1 conflict"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("settled: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 files await your review, 1 with conflicts"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("(not written)"), std::string::npos) << run.out;
+    for (const char* shot : {"review-merged.png", "review-conflict.png", "review-use-my-version.png"}) {
+        const auto bytes = fs::ReadFile(path::Join(Home(), std::string("screenshots/") + shot));
+        EXPECT_TRUE(bytes && bytes->size() > 1000) << shot;
+    }
+    // Answering No replaces every edited file: settled, but never "all files upgraded".
+    const RunResult no = demo({"--answers", "no"});
+    EXPECT_EQ(no.rc, 0) << no.out;
+    EXPECT_EQ(no.out.find("all files upgraded"), std::string::npos) << no.out;
+    EXPECT_NE(no.out.find("status 3 (all files settled; 3 of your edits replaced by the new version"), std::string::npos)
+        << no.out;
+    EXPECT_NE(no.out.find("Your edit was replaced by the new version; your copy: "), std::string::npos) << no.out;
 }
 
 }  // namespace
