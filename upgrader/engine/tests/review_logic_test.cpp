@@ -3,11 +3,14 @@
 // what is left to review, line counts and each file's outcome.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "enginetestutil.h"
 #include "upgrader/engine/chunkalignment.h"
 #include "upgrader/engine/chunkchoice.h"
 #include "upgrader/engine/chunkhunks.h"
 #include "upgrader/engine/edithistory.h"
+#include "upgrader/engine/korsiteupgraderdoc.h"
 #include "upgrader/engine/reviewcounts.h"
 #include "upgrader/engine/scriptupgrade.h"
 
@@ -298,6 +301,43 @@ TEST_F(ReviewTest, OutcomesNeverCallAReplacedEditUpgraded) {
                             s.Path("site.pl"), s.Write("new.pl", "print 3;\n")));
     EXPECT_TRUE(OutcomeOf(script).bEditReplaced);
     EXPECT_STREQ(OutcomeName(ItemOutcome::Kind::kConflict), "conflict");
+}
+
+// The contrast of a colour against white, as accessibility guidelines measure it.
+double ContrastOnWhite(const Rgb& c) {
+    const auto lin = [](uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    const double l = 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+    return 1.05 / (l + 0.05);
+}
+
+TEST(DefaultColoursTest, EveryChunkColourReadsOnWhite) {
+    CUpgradeJob job;
+    CKorSiteUpgraderDoc doc(&job);
+    for (size_t i = 0; i < doc.m_colors.size(); ++i)
+        EXPECT_GE(ContrastOnWhite(doc.m_colors[i]), 4.5) << "colour " << i;
+    EXPECT_LT(ContrastOnWhite(Rgb{255, 0, 0}), 4.5);  // the measure itself: plain red does not
+}
+
+TEST(SourceStatesTest, EachVersionShowsWhatChangedInIt) {
+    const int present = kRoleOld | kRoleUser | kRoleNew;
+    const struct {
+        const char* name;
+        int role, bits, state;
+    } rows[] = {
+        {"common text", kRoleUser, present, kStateStandard},
+        {"never compared", kRoleUser, 0, kStateStandard},
+        {"the user's change in the user's file", kRoleUser, present | ChangedAgainst(kRoleOld), kStateUserModified},
+        {"the user's addition", kRoleUser, kRoleUser, kStateUserModified},
+        {"the theme's change in the new theme", kRoleNew, present | ChangedAgainst(kRoleOld), kStateNewTheme},
+        {"the original of a line only the user changed", kRoleOld, present | ChangedAgainst(kRoleUser), kStateUserModified},
+        {"the original of a line both changed", kRoleOld, present | ChangedAgainst(kRoleUser) | ChangedAgainst(kRoleNew),
+         kStateConflict},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(SourceChunkState(r.role, r.bits), r.state) << r.name;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cmath>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include "upgrader/ui/siteview.h"
 #include "upgrader/ui/templatefrmwnd.h"
 #include "upgrader/ui/templateviews.h"
+#include "upgrader/ui/toolicons.h"
 
 namespace kor::upgrader::views {
 namespace {
@@ -340,6 +342,58 @@ TEST_F(ReviewTest, At800PixelsEveryToolStaysReachable) {
     f.frame->resize(1200, 700);
     QApplication::processEvents();
     EXPECT_TRUE(pane->BarsShareARow());
+}
+
+TEST_F(ReviewTest, TheListPaneTakesAnyHeightAndKeepsIt) {
+    f.frame->resize(1000, 700);
+    QApplication::processEvents();
+    f.frame->Splitter()->setSizes({460, 120});
+    QApplication::processEvents();
+    const int site = f.frame->SiteView()->height();
+    EXPECT_GE(site, 440);
+    f.CloseFrame();
+    f.OpenFrame();
+    f.frame->resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_NEAR(f.frame->SiteView()->height(), site, 10);
+}
+
+TEST(ToldApartTest, StatesDifferWithoutTheirColoursAndToolsHaveTheirOwnPictures) {
+    test::EnsureApp();
+    CUpgradeJob job;
+    CKorSiteUpgraderDoc doc(&job);
+    // Everything a state's text looks like, its colour aside.
+    const auto look = [&](int state) {
+        const QTextCharFormat f = FormatOfState(doc, state, Qt::black);
+        return QStringLiteral("%1 %2 %3 %4 %5")
+            .arg(f.fontWeight())
+            .arg(f.fontItalic())
+            .arg(static_cast<int>(f.underlineStyle()))
+            .arg(f.fontStrikeOut())
+            .arg(f.background().color().name());
+    };
+    const int states[] = {kStateStandard, kStateUserModified, kStateNewTheme, kStateDeleted, kStateNewUser, kStateConflict};
+    for (int a : states) {
+        for (int b : states) {
+            if (a < b) {
+                EXPECT_NE(look(a), look(b)) << a << " and " << b;
+            }
+        }
+    }
+    const double contrast = [](const QColor& c) {
+        const auto lin = [](double s) { return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4); };
+        return 1.05 / (0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF()) + 0.05);
+    }(ConflictColour(doc));
+    EXPECT_GE(contrast, 4.5);
+    const int tools[] = {ID_EDIT_CUT,  ID_FILE_PRINT,   ID_ORIGINAL_THEME, ID_ORIGINAL_SITE,
+                         ID_NEW_THEME, ID_UPGRADED_SITE, ID_UPGRADE_SITE};
+    for (int a : tools) {
+        for (int b : tools) {
+            if (a < b) {
+                EXPECT_NE(CommandIcon(a).pixmap(16, 16).toImage(), CommandIcon(b).pixmap(16, 16).toImage()) << a << " " << b;
+            }
+        }
+    }
 }
 
 TEST(PrepareWindowTest, HasATitleAndACancelThatIsReportedOnce) {
