@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QToolTip>
 #include <algorithm>
 
@@ -57,10 +58,16 @@ void CPersistListCtrl::FitColumnsToContent() {
     StretchLastColumn();
 }
 
+void CPersistListCtrl::updateGeometries() {
+    QTreeWidget::updateGeometries();
+    StretchLastColumn();
+}
+
 void CPersistListCtrl::StretchLastColumn() {
     const int last = columnCount() - 1;
-    if (last < 0)
+    if (last < 0 || m_bStretching)
         return;
+    const QScopedValueRollback<bool> guard(m_bStretching, true);
     int others = 0;
     for (int n = 0; n < last; ++n)
         others += columnWidth(n);

@@ -39,11 +39,14 @@ public:
 protected:
     bool viewportEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // Also when a scroll bar comes or goes and the room changes.
+    void updateGeometries() override;
 
 private:
     int m_nSortColumn = -10;  // -10: not read yet
     int m_nLastSortColumn = -10;
     std::string m_strKey;
+    bool m_bStretching = false;
 };
 
 // Draws cells cut with "..." when they do not fit, and the row's status image
