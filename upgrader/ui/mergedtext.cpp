@@ -75,8 +75,15 @@ void CMergedText::SetItem(CTemplateUpgrade* pItem) {
 bool CMergedText::CodecFits(TextCodec::Kind kind) const {
     if (!m_pItem)
         return false;
-    const CTemplateFile& f = *m_pItem->m_pUpgradedFile;
-    return kind != TextCodec::Kind::Utf8 || (AllValidUtf8(f.m_chunks) && AllValidUtf8(f.m_proposed));
+    if (kind != TextCodec::Kind::Utf8)
+        return true;
+    // Asked often (menus): worked out once per change of the chunks.
+    if (m_nUtf8Generation != m_nGeneration) {
+        const CTemplateFile& f = *m_pItem->m_pUpgradedFile;
+        m_bUtf8 = AllValidUtf8(f.m_chunks) && AllValidUtf8(f.m_proposed);
+        m_nUtf8Generation = m_nGeneration;
+    }
+    return m_bUtf8;
 }
 
 bool CMergedText::ChooseCodec(TextCodec::Kind kind) {

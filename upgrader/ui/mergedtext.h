@@ -120,6 +120,8 @@ private:
     const CTemplateFile* m_pFile = nullptr;  // the upgraded file the history belongs to
     TextCodec m_codec;
     std::optional<TextCodec::Kind> m_chosenKind;  // the user's choice for this item
+    mutable int m_nUtf8Generation = -1;            // when m_bUtf8 was last worked out
+    mutable bool m_bUtf8 = false;                  // every byte of the file is UTF-8
     CEditHistory m_history{100};
     int m_nGeneration = 0;
     int m_nTypingEnd = -1;  // where the last typed text ended

@@ -12,6 +12,7 @@
 #include <QPrinterInfo>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <unordered_map>
 
 #include "upgrader/engine/reviewcounts.h"
 #include "upgrader/ui/persistlistctrl.h"
@@ -227,11 +228,12 @@ void CSiteView::Sort() {
     const bool desc = m_bSortDesc;
     // Rows that are equal in the sort column keep a stable order: by name, then as
     // the document holds them.
-    std::vector<const CTemplateUpgrade*> order;
+    std::unordered_map<const CTemplateUpgrade*, int> order;
     for (const auto& item : m_doc.m_items)
-        order.push_back(item.get());
+        order.emplace(item.get(), static_cast<int>(order.size()));
     const auto docIndex = [&](const CTemplateUpgrade* p) {
-        return static_cast<int>(std::find(order.begin(), order.end(), p) - order.begin());
+        auto it = order.find(p);
+        return it == order.end() ? -1 : it->second;
     };
     std::sort(rows.begin(), rows.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
         const CTemplateUpgrade* ia = ItemOfRow(a);
