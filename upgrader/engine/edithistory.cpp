@@ -52,29 +52,21 @@ std::optional<ChunkListChange> CEditHistory::Replace(ChunkList& list, int first,
     return ChunkListChange{first, removed, static_cast<int>(in.size())};
 }
 
-std::optional<ChunkListChange> CEditHistory::Undo(ChunkList& list) {
-    m_bJoinable = false;
-    if (m_undo.empty())
-        return std::nullopt;
-    Step& s = m_undo.back();
-    std::optional<ChunkListChange> change = Replace(list, s.first, s.after, s.before);
-    if (!change)
-        return std::nullopt;
-    m_redo.push_back(std::move(s));
-    m_undo.pop_back();
-    return change;
-}
+std::optional<ChunkListChange> CEditHistory::Undo(ChunkList& list) { return Move(list, m_undo, m_redo, true); }
+std::optional<ChunkListChange> CEditHistory::Redo(ChunkList& list) { return Move(list, m_redo, m_undo, false); }
 
-std::optional<ChunkListChange> CEditHistory::Redo(ChunkList& list) {
+std::optional<ChunkListChange> CEditHistory::Move(ChunkList& list, std::deque<Step>& from, std::deque<Step>& to,
+                                                  bool bBack) {
     m_bJoinable = false;
-    if (m_redo.empty())
+    if (from.empty())
         return std::nullopt;
-    Step& s = m_redo.back();
-    std::optional<ChunkListChange> change = Replace(list, s.first, s.before, s.after);
+    Step& s = from.back();
+    std::optional<ChunkListChange> change =
+        bBack ? Replace(list, s.first, s.after, s.before) : Replace(list, s.first, s.before, s.after);
     if (!change)
         return std::nullopt;
-    m_undo.push_back(std::move(s));
-    m_redo.pop_back();
+    to.push_back(std::move(s));
+    from.pop_back();
     return change;
 }
 

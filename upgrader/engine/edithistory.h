@@ -49,6 +49,8 @@ private:
     static std::optional<ChunkListChange> Replace(ChunkList& list, int first, const ChunkList& out,
                                                   const ChunkList& in);
     bool JoinTyping(int first, ChunkList& before, ChunkList& after);
+    // Takes the last step of `from` back (`bBack`) or forward and moves it to `to`.
+    std::optional<ChunkListChange> Move(ChunkList& list, std::deque<Step>& from, std::deque<Step>& to, bool bBack);
 
     size_t m_nLimit;
     std::deque<Step> m_undo;

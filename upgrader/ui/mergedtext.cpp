@@ -472,21 +472,15 @@ TextChange CMergedText::Resync(const ChunkListChange& change, const std::vector<
     return t;
 }
 
-std::optional<TextChange> CMergedText::Undo() {
-    if (!m_pItem)
-        return std::nullopt;
-    const std::vector<int> oldLen = m_len;
-    const std::optional<ChunkListChange> change = m_history.Undo(m_pItem->m_pUpgradedFile->m_chunks);
-    if (!change)
-        return std::nullopt;
-    return Resync(*change, oldLen);
-}
+std::optional<TextChange> CMergedText::Undo() { return Step(true); }
+std::optional<TextChange> CMergedText::Redo() { return Step(false); }
 
-std::optional<TextChange> CMergedText::Redo() {
+std::optional<TextChange> CMergedText::Step(bool bUndo) {
     if (!m_pItem)
         return std::nullopt;
     const std::vector<int> oldLen = m_len;
-    const std::optional<ChunkListChange> change = m_history.Redo(m_pItem->m_pUpgradedFile->m_chunks);
+    ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
+    const std::optional<ChunkListChange> change = bUndo ? m_history.Undo(chunks) : m_history.Redo(chunks);
     if (!change)
         return std::nullopt;
     return Resync(*change, oldLen);

@@ -115,6 +115,7 @@ private:
     // text and positions follow. `oldLen` is the length table from before.
     TextChange Resync(const ChunkListChange& change, const std::vector<int>& oldLen);
     void RecordEdit(int a, int freshCount, ChunkList removed, const std::vector<int>& oldState, bool bTyping);
+    std::optional<TextChange> Step(bool bUndo);
 
     CTemplateUpgrade* m_pItem = nullptr;
     const CTemplateFile* m_pFile = nullptr;  // the upgraded file the history belongs to

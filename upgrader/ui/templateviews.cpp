@@ -198,19 +198,13 @@ void CMergedEditCtrl::ApplyModelChange(const TextChange& change) {
     setTextCursor(caret);
 }
 
-bool CMergedEditCtrl::Undo() {
-    if (isReadOnly())
-        return false;
-    const std::optional<TextChange> c = m_model.Undo();
-    if (c)
-        ApplyModelChange(*c);
-    return c.has_value();
-}
+bool CMergedEditCtrl::Undo() { return Step(true); }
+bool CMergedEditCtrl::Redo() { return Step(false); }
 
-bool CMergedEditCtrl::Redo() {
+bool CMergedEditCtrl::Step(bool bUndo) {
     if (isReadOnly())
         return false;
-    const std::optional<TextChange> c = m_model.Redo();
+    const std::optional<TextChange> c = bUndo ? m_model.Undo() : m_model.Redo();
     if (c)
         ApplyModelChange(*c);
     return c.has_value();

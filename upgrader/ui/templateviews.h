@@ -107,6 +107,7 @@ protected:
 
 private:
     void OnContentsChange();
+    bool Step(bool bUndo);
 
     CKorSiteUpgraderDoc* m_pDoc;
     CMergedText m_model;

@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointF>
 #include <QPixmap>
 
 #include "upgrader/ui/commands.h"
@@ -82,28 +83,17 @@ void SitePages(QPainter& p) {
 }
 
 void Arrow(QPainter& p, bool down, const QColor& colour) {
+    p.save();
+    if (!down) {
+        // The up arrow is the down arrow upside down.
+        p.translate(0, kSize);
+        p.scale(1, -1);
+    }
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
-    QPainterPath path;
-    if (down) {
-        path.moveTo(12, 3);
-        path.lineTo(20, 3);
-        path.lineTo(20, 15);
-        path.lineTo(27, 15);
-        path.lineTo(16, 28);
-        path.lineTo(5, 15);
-        path.lineTo(12, 15);
-    } else {
-        path.moveTo(12, 29);
-        path.lineTo(20, 29);
-        path.lineTo(20, 17);
-        path.lineTo(27, 17);
-        path.lineTo(16, 4);
-        path.lineTo(5, 17);
-        path.lineTo(12, 17);
-    }
-    path.closeSubpath();
-    p.drawPath(path);
+    const QPointF shape[7] = {{12, 3}, {20, 3}, {20, 15}, {27, 15}, {16, 28}, {5, 15}, {12, 15}};
+    p.drawPolygon(shape, 7);
+    p.restore();
 }
 
 // The step to a conflict: the arrow with a warning mark beside it.

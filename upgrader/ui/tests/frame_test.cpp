@@ -158,7 +158,6 @@ TEST(MainFrameTest, ScreenshotsAreSavedForEachVersionAndToggle) {
     CTemplateUpgrade* c = conflict.get();
     f.doc->m_items.push_back(std::move(conflict));
     f.doc->UpdateAllViews(kHintItemList, nullptr);
-    const std::vector<int> conflictStates{0, kStateConflict, kStateConflict};
     auto files = SaveScreenshots(*f.frame, dir);
     ASSERT_TRUE(files) << files.error().message;
     std::vector<std::string> names;
@@ -169,10 +168,7 @@ TEST(MainFrameTest, ScreenshotsAreSavedForEachVersionAndToggle) {
                                                "all-files.png", "review-merged.png", "review-conflict.png",
                                                "review-use-my-version.png", "narrow-800.png"}));
     // The pictures decide nothing: the conflict is as it was.
-    std::vector<int> states;
-    for (const auto& chunk : c->m_pUpgradedFile->m_chunks)
-        states.push_back(chunk->m_nState);
-    EXPECT_EQ(states, conflictStates);
+    EXPECT_EQ(test::States(*c), (std::vector<int>{0, kStateConflict, kStateConflict}));
     for (const std::string& file : *files)
         EXPECT_FALSE(QImage(QString::fromStdString(file)).isNull()) << file;
     EXPECT_FALSE(f.frame->SiteView()->ShowAll());  // toggles are put back

@@ -12,12 +12,7 @@ using test::Describe;
 using test::MakeItem;
 using test::Scratch;
 
-std::vector<int> States(const CTemplateUpgrade& item) {
-    std::vector<int> out;
-    for (const auto& c : item.m_pUpgradedFile->m_chunks)
-        out.push_back(c->m_nState);
-    return out;
-}
+using test::States;
 
 // a (standard), B (user modified), c (standard), d (new theme).
 std::unique_ptr<CTemplateUpgrade> PlainItem(const Scratch& s, const std::string& eol = "\n") {

@@ -35,12 +35,7 @@ using test::FrameFixture;
 using test::Lines;
 using test::PutCaret;
 
-std::vector<int> States(const CTemplateUpgrade& item) {
-    std::vector<int> out;
-    for (const auto& c : item.m_pUpgradedFile->m_chunks)
-        out.push_back(c->m_nState);
-    return out;
-}
+using test::States;
 
 // The fixture's document with two more files: "conflict.txt", where the user and
 // the theme changed line 20 (shown as a conflict) and the theme changed line 50,

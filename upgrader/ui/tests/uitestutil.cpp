@@ -62,6 +62,13 @@ void MakeConflict(CTemplateUpgrade& item, int merged, int user) {
     item.m_pUpgradedFile->KeepProposed();
 }
 
+std::vector<int> States(const CTemplateUpgrade& item) {
+    std::vector<int> out;
+    for (const auto& c : item.m_pUpgradedFile->m_chunks)
+        out.push_back(c->m_nState);
+    return out;
+}
+
 std::string Describe(const ChunkList& list) {
     std::string out;
     for (const auto& c : list) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/fileio.h"
 #include "upgrader/engine/templateupgrade.h"
@@ -36,6 +37,9 @@ std::unique_ptr<CTemplateUpgrade> MakeItem(const Scratch& s, const std::string& 
 // as a conflict (the user's first, both in the Conflict state), as the merge does
 // when both changed the same place; the proposal is kept anew.
 void MakeConflict(CTemplateUpgrade& item, int merged, int user);
+
+// The states of the item's merged chunks, in order.
+std::vector<int> States(const CTemplateUpgrade& item);
 
 // "state:text" per chunk of a list, for readable failures.
 std::string Describe(const ChunkList& list);

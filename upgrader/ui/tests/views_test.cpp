@@ -25,12 +25,7 @@ using test::FrameFixture;
 
 CMergedEditCtrl* Merged(FrameFixture& f) { return f.frame->TemplatePane()->MergedView()->MergedControl(); }
 
-std::vector<int> States(const CTemplateUpgrade& item) {
-    std::vector<int> out;
-    for (const auto& c : item.m_pUpgradedFile->m_chunks)
-        out.push_back(c->m_nState);
-    return out;
-}
+using test::States;
 
 using test::ColourAt;
 using test::PutCaret;
