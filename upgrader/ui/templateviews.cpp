@@ -157,6 +157,8 @@ CMergedEditCtrl::CMergedEditCtrl(CKorSiteUpgraderDoc* pDoc, QWidget* parent)
 
 void CMergedEditCtrl::Fill(CTemplateUpgrade* pItem, bool bShowDeleted) {
     const int first = FirstVisibleLine();
+    // The same file shown again keeps its caret as well as its first line.
+    const int caret = pItem != nullptr && pItem == m_model.Item() ? textCursor().position() : 0;
     m_bFilling = true;
     // Again each time: a new comparison replaces the item's files.
     m_model.SetItem(pItem);
@@ -165,6 +167,9 @@ void CMergedEditCtrl::Fill(CTemplateUpgrade* pItem, bool bShowDeleted) {
     setPlainText(m_model.Fill(bShowDeleted));
     m_bFilling = false;
     m_strFailure.clear();
+    QTextCursor c(document());
+    c.setPosition(std::clamp(caret, 0, static_cast<int>(document()->characterCount()) - 1));
+    setTextCursor(c);
     ScrollToLine(first);
 }
 
@@ -679,6 +684,11 @@ bool CTemplateView::GoToHunk(bool bNext, bool bConflicts) {
     const int caret = m_edit->CaretChunk();
     const int from = caret >= 0 ? caret : m_pItem->m_pUpgradedFile->Count();
     const int k = bNext ? Hunks().Next(from, bConflicts) : Hunks().Previous(from, bConflicts);
+    if (k < 0 && bConflicts && Hunks().ConflictCount() == 0 && HasHiddenConflict(*m_pItem)) {
+        Tell(QStringLiteral("The merge could not show where your change and the theme's meet: compare with the "
+                            "Original Site version (Ctrl+2)."));
+        return false;
+    }
     if (k < 0) {
         Tell(bNext ? (bConflicts ? QStringLiteral("No more conflicts below.") : QStringLiteral("No more changes below."))
                    : (bConflicts ? QStringLiteral("No conflicts above.") : QStringLiteral("No changes above.")));
@@ -826,7 +836,9 @@ bool CTemplateView::OnUpdateCmdUI(int nID, CmdUI& ui) {
     case ID_NEXT_CHANGE:
     case ID_PREV_CHANGE: ui.bEnabled = m_pItem != nullptr && Hunks().ChangeCount() > 0; return true;
     case ID_NEXT_CONFLICT:
-    case ID_PREV_CONFLICT: ui.bEnabled = m_pItem != nullptr && Hunks().ConflictCount() > 0; return true;
+    case ID_PREV_CONFLICT:
+        ui.bEnabled = m_pItem != nullptr && (Hunks().ConflictCount() > 0 || HasHiddenConflict(*m_pItem));
+        return true;
     case ID_CHUNKS_REMOVED:
         ui.bEnabled = m_pItem != nullptr;
         ui.bChecked = ShowsDeleted();
