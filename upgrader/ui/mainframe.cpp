@@ -18,6 +18,7 @@
 
 #include "upgrader/engine/reviewcounts.h"
 #include "upgrader/ui/printricheditctrl.h"
+#include "upgrader/ui/progresswindows.h"
 #include "upgrader/ui/settings.h"
 #include "upgrader/ui/siteview.h"
 #include "upgrader/ui/templatefrmwnd.h"
@@ -560,6 +561,17 @@ Result<std::vector<std::string>> SaveScreenshots(CMainFrame& frame, const std::s
     frame.setGeometry(wide);
     frame.SendCommand(ID_ORIGINAL_THEME + modeBefore);
     doc.SetCurrentItem(current);
+    {
+        // The preparation window as it shows the second stage.
+        CPrepareProgressWnd preparing(&frame);
+        preparing.SetPercent(40);
+        preparing.SetText(kMsgStages[1]);
+        QApplication::processEvents();
+        const std::string path = dir + "/preparation.png";
+        if (!preparing.grab().save(QString::fromStdString(path)))
+            return Status::Fail("cannot write '" + path + "'").error();
+        files.push_back(path);
+    }
     return files;
 }
 

@@ -102,8 +102,8 @@ std::unique_ptr<CMainFrame> CreateMainFrame(CKorSiteUpgraderDoc& doc);
 // Saves pictures of the main window into `dir` (created when missing): the window
 // as it is, each of the four versions in the source view, the "Chunks removed"
 // toggle, "All Files", a merged file, a file with conflicts before and after "Use
-// my version" (taken back afterwards), and the window 800 pixels wide. Returns the
-// files written.
+// my version" (taken back afterwards), the window 800 pixels wide, and the
+// preparation window. Returns the files written.
 Result<std::vector<std::string>> SaveScreenshots(CMainFrame& frame, const std::string& dir);
 
 }  // namespace kor::upgrader::views

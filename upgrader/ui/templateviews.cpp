@@ -187,6 +187,7 @@ void CMergedEditCtrl::OnContentsChange() {
         m_strFailure.clear();
     for (const PosRange& range : r.recolour)
         m_highlighter->Recolour(range.first, range.last);
+    emit chunksChanged();
 }
 
 void CMergedEditCtrl::ApplyModelChange(const TextChange& change) {
@@ -201,6 +202,7 @@ void CMergedEditCtrl::ApplyModelChange(const TextChange& change) {
     QTextCursor caret(document());
     caret.setPosition(change.pos);
     setTextCursor(caret);
+    emit chunksChanged();
 }
 
 bool CMergedEditCtrl::Undo() { return Step(true); }
@@ -559,6 +561,7 @@ CTemplateView::CTemplateView(CKorSiteUpgraderDoc& doc, CCommandRouter* pRouter, 
         m_edit->setFocus();
     });
     m_caption->setObjectName(QStringLiteral("102"));
+    connect(m_edit, &CMergedEditCtrl::chunksChanged, this, &CTemplateView::RefreshOverview);
     ConnectScroll(2);
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, [this] {

@@ -101,6 +101,10 @@ public:
 
     std::function<void(QContextMenuEvent*)> m_onContextMenu;
 
+signals:
+    // The chunks changed: an edit, an undo or redo, a choice.
+    void chunksChanged();
+
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;

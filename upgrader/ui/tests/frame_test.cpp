@@ -166,7 +166,7 @@ TEST(MainFrameTest, ScreenshotsAreSavedForEachVersionAndToggle) {
     EXPECT_EQ(names, (std::vector<std::string>{"mainframe.png", "original-theme.png", "original-site.png",
                                                "new-theme.png", "upgraded-site.png", "chunks-removed-toggled.png",
                                                "all-files.png", "review-merged.png", "review-conflict.png",
-                                               "review-use-my-version.png", "narrow-800.png"}));
+                                               "review-use-my-version.png", "narrow-800.png", "preparation.png"}));
     // The pictures decide nothing: the conflict is as it was.
     EXPECT_EQ(test::States(*c), (std::vector<int>{0, kStateConflict, kStateConflict}));
     for (const std::string& file : *files)
