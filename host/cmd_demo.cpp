@@ -13,6 +13,9 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/strings.h"
+#include "platform/uiport.h"
+#include "upgrader/engine/korsiteupgraderdoc.h"
+#include "upgrader/engine/reviewcounts.h"
 
 namespace kor::host {
 
@@ -51,18 +54,36 @@ struct DemoFile {
 };
 
 // index.html: untouched by the user (new theme copied); product.html: edited by
-// the user and changed by the theme (a merge: the user is asked); about.html:
+// the user and changed by the theme elsewhere (a merge: the user reviews it);
+// contact.html: the user and the theme changed the same line (a conflict); about.html:
 // edited by the user, unchanged by the theme (kept); order.pl: a script the user
 // changed (replaced, and logged); search.pl: a script the user left alone.
+std::string ProductPage(const char* heading, const char* price3, const char* footer, const char* head) {
+    std::string page = std::string("<html>\n<head><title>Products</title>") + head + "</head>\n<body>\n<h2>" + heading +
+                       "</h2>\n<ul>\n";
+    for (int i = 1; i <= 12; ++i)
+        page += str::Format("<li>Product %d: %s</li>\n", i, i == 3 ? price3 : "10.00");
+    return page + "</ul>\n<p>" + footer + "</p>\n</body>\n</html>\n";
+}
+
+const std::string kProductOld = ProductPage("Products", "10.00", "Footer", "");
+const std::string kProductUser = ProductPage("Our finest products", "8.50 (sale)", "Footer", "");
+const std::string kProductNew =
+    ProductPage("Products", "10.00", "Footer (c) Korvane", "<link rel=\"stylesheet\" href=\"shop.css\">");
+
 const DemoFile kDemoFiles[] = {
     {"index.html", false,
      "<html>\n<head><title>Welcome</title></head>\n<body>\n<h1>Our shop</h1>\n<p>Hello</p>\n</body>\n</html>\n", nullptr,
      "<html>\n<head><title>Welcome</title><link rel=\"stylesheet\" href=\"shop.css\"></head>\n<body>\n"
      "<h1>Our shop</h1>\n<p>Hello</p>\n</body>\n</html>\n"},
-    {"product.html", false,
-     "<html>\n<body>\n<h2>Product</h2>\n<p>Price: 10</p>\n<p>Footer</p>\n</body>\n</html>\n",
-     "<html>\n<body>\n<h2>Our finest product</h2>\n<p>Price: 10</p>\n<p>Footer</p>\n</body>\n</html>\n",
-     "<html>\n<body>\n<h2>Product</h2>\n<p>Price: 10</p>\n<p>Footer (c) Korvane</p>\n</body>\n</html>\n"},
+    {"product.html", false, kProductOld.c_str(), kProductUser.c_str(), kProductNew.c_str()},
+    {"contact.html", false,
+     "<html>\n<body>\n<h2>Contact us</h2>\n<p>Call 01234 567</p>\n<p>Open 9 to 5</p>\n<p>Write to us</p>\n</body>\n"
+     "</html>\n",
+     "<html>\n<body>\n<h2>Contact us</h2>\n<p>Call 09876 543, ask for Anna</p>\n<p>Open 9 to 5</p>\n<p>Write to us</p>\n"
+     "</body>\n</html>\n",
+     "<html>\n<body>\n<h2>Contact us</h2>\n<p>Phone: 01234 567 (9 to 5)</p>\n<p>Open 9 to 5</p>\n"
+     "<p>Write to us at shop@example.com</p>\n</body>\n</html>\n"},
     {"about.html", false, "<html>\n<body>\n<p>About us</p>\n</body>\n</html>\n",
      "<html>\n<body>\n<p>About us: a family shop since 1990</p>\n</body>\n</html>\n",
      "<html>\n<body>\n<p>About us</p>\n</body>\n</html>\n"},
@@ -133,19 +154,77 @@ const char* FileStatusText(int64_t n) {
     }
 }
 
+// The items of the upgrade document, read back as the upgrader wrote them; empty
+// when there is none (an upgrade that was cancelled).
+std::vector<std::unique_ptr<upgrader::CTemplateUpgrade>> ReadDocumentItems(const std::string& document) {
+    std::vector<std::unique_ptr<upgrader::CTemplateUpgrade>> items;
+    if (!fs::Exists(document)) return items;
+    // Read quietly: the boxes and progress of this reading are nobody's business.
+    ::unsetenv("KOR_UI_ANSWERS");
+    ::unsetenv("KOR_UI_LOG");
+    upgrader::CUpgradeJob job;
+    upgrader::CKorSiteUpgraderDoc doc(&job);
+    if (doc.LoadDocument(document)) items = std::move(doc.m_items);
+    return items;
+}
+
+// One file's outcome as a person would put it: merged, conflict or settled, and
+// whether the new version replaced the user's edit.
+std::string OutcomeText(const upgrader::CTemplateUpgrade* item, int64_t status, const std::string& userFile) {
+    if (item == nullptr) return status == 0 ? "awaiting review" : FileStatusText(status);
+    const upgrader::ItemOutcome o = upgrader::OutcomeOf(*item);
+    std::string text = upgrader::OutcomeName(o.kind);
+    if (o.kind != upgrader::ItemOutcome::Kind::kSettled)
+        text += ": " + upgrader::FileReviewText(upgrader::CountFile(*item)) + ", awaiting your review";
+    else if (!item->m_log.empty())
+        text += ": " + item->m_log.back();
+    if (o.bEditReplaced) text += " Your edit was replaced by the new version; your copy: " + userFile;
+    return text;
+}
+
 void PrintOutcome(const HostEnv& env, int64_t job, const std::string& document, const std::string& uiLog) {
     auto db = odbc::Connection::Open(std::string("DSN=") + kDataSourceName);
     auto jobs = db->Query("SELECT [nStatus] FROM [UpgradeJobs] WHERE [nUpgradeID] = ?", {job});
     const int64_t jobStatus = jobs.empty() ? -1 : odbc::FieldInt(jobs[0][0]);
-    std::printf("job %lld status %lld%s\n", static_cast<long long>(job), static_cast<long long>(jobStatus),
-                jobStatus == 3 ? " (all files upgraded)" : "");
-    for (const auto& r : db->Query("SELECT [nID], [nStatus], [nUpgradeOptions], [sUpgradeFile] FROM [UpgradeFiles] "
-                                   "WHERE [nUpgradeID] = ? ORDER BY [nID]",
-                                   {job})) {
-        std::printf("  file %s  status %s  %-7s %s  (%s)\n", odbc::FieldText(r[0]).c_str(), odbc::FieldText(r[1]).c_str(),
-                    (odbc::FieldInt(r[2]) & 1) ? "script" : "template", odbc::FieldText(r[3]).c_str(),
-                    FileStatusText(odbc::FieldInt(r[1])));
+    const auto items = ReadDocumentItems(document);
+    const auto itemOf = [&](int64_t id) -> const upgrader::CTemplateUpgrade* {
+        for (const auto& item : items)
+            if (item->m_nID == id) return item.get();
+        return nullptr;
+    };
+    const auto rows = db->Query("SELECT [nID], [nStatus], [nUpgradeOptions], [sUpgradeFile], [sUserFile] FROM "
+                                "[UpgradeFiles] WHERE [nUpgradeID] = ? ORDER BY [nID]",
+                                {job});
+    int replaced = 0, toReview = 0, conflicts = 0;
+    std::vector<std::string> lines;
+    for (const auto& r : rows) {
+        const upgrader::CTemplateUpgrade* item = itemOf(odbc::FieldInt(r[0]));
+        const int64_t status = odbc::FieldInt(r[1]);
+        if (item) {
+            const upgrader::ItemOutcome o = upgrader::OutcomeOf(*item);
+            replaced += o.bEditReplaced;
+            toReview += o.kind != upgrader::ItemOutcome::Kind::kSettled;
+            conflicts += o.kind == upgrader::ItemOutcome::Kind::kConflict;
+        } else if (status == 0) {
+            ++toReview;
+        }
+        lines.push_back(str::Format("  file %s  %-8s %s\n      %s", odbc::FieldText(r[0]).c_str(),
+                                    (odbc::FieldInt(r[2]) & 1) ? "script" : "template", odbc::FieldText(r[3]).c_str(),
+                                    OutcomeText(item, status, odbc::FieldText(r[4])).c_str()));
     }
+    // "All files upgraded" only when no edit of the user's was replaced on the way.
+    std::string summary;
+    if (toReview > 0)
+        summary = str::Format(" (%d file%s await%s your review, %d with conflicts)", toReview, toReview == 1 ? "" : "s",
+                              toReview == 1 ? "s" : "", conflicts);
+    else if (replaced > 0)
+        summary = str::Format(" (all files settled; %d of your edits replaced by the new version, your copies are in "
+                              "the backup)", replaced);
+    else if (jobStatus == 3)
+        summary = " (all files upgraded)";
+    std::printf("job %lld status %lld%s\n", static_cast<long long>(job), static_cast<long long>(jobStatus),
+                summary.c_str());
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     std::printf("document: %s%s\n", document.c_str(), fs::Exists(document) ? "" : " (not written)");
     const std::string log =
         path::Join(path::Join(env.sitesDir(), kDemoSite), "site/scripts/ScriptUpgrades " + InstalledVersion(env) + ".log");
@@ -160,13 +239,17 @@ void PrintOutcome(const HostEnv& env, int64_t job, const std::string& document, 
 
 int DemoUsage() {
     std::fputs("usage: storlane-host demo upgrade [--answers LIST | --interactive | --screenshot DIR]\n"
-               "  --answers LIST   answers to the upgrader's message boxes (default: no)\n"
+               "  (none)           answer Yes to the review question; with a display the review window\n"
+               "                   opens, without one pictures of it are saved in <home>/screenshots\n"
+               "  --answers LIST   answers to the upgrader's message boxes, no window (e.g. yes,no)\n"
                "  --interactive    let the upgrader show its own boxes and window\n"
                "  --screenshot DIR review the merges and save pictures of the main window in DIR\n"
                "                   (offscreen when there is no display)\n",
                stderr);
     return 2;
 }
+
+bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
 
 }  // namespace
 
@@ -202,18 +285,30 @@ int CmdRunUpgrader(HostEnv& env, const Args& args) {
 
 int CmdDemo(HostEnv& env, const Args& args) {
     if (args.empty() || args[0] != "upgrade") return DemoUsage();
-    std::string answers = "no";
+    std::string answers = "yes";
+    bool answersGiven = false;
     bool interactive = false;
     std::string screenshots;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--answers" && i + 1 < args.size()) answers = args[++i];
-        else if (args[i] == "--interactive") interactive = true;
-        else if (args[i] == "--screenshot" && i + 1 < args.size()) screenshots = args[++i];
-        else return DemoUsage();
+        if (args[i] == "--answers" && i + 1 < args.size()) {
+            answers = args[++i];
+            answersGiven = true;
+        } else if (args[i] == "--interactive") {
+            interactive = true;
+        } else if (args[i] == "--screenshot" && i + 1 < args.size()) {
+            screenshots = args[++i];
+        } else {
+            return DemoUsage();
+        }
+    }
+    // The main job by default: the review, in its window, or in pictures of it.
+    if (!answersGiven && !interactive && screenshots.empty() && std::getenv("KOR_UI_ANSWERS") == nullptr) {
+        if (HaveDisplay()) interactive = true;
+        else screenshots = path::Join(env.home(), "screenshots");
     }
     if (!screenshots.empty()) {
         // The window must open, so nothing may answer for the user; without a display
-        // it is drawn offscreen, where the question takes its default (Yes: review).
+        // it is drawn offscreen, where every box takes its default: Yes to review.
         if (Status made = fs::MakeDirs(screenshots); !made) {
             std::fprintf(stderr, "storlane-host: cannot create %s: %s\n", screenshots.c_str(),
                          made.error().message.c_str());
@@ -223,8 +318,7 @@ int CmdDemo(HostEnv& env, const Args& args) {
         ::unsetenv("KOR_UI_ANSWERS");
         ::setenv("KOR_UPGRADER_SCREENSHOTS", screenshots.c_str(), 1);
         ::setenv("KOR_UPGRADER_MIN_STAGE_SECONDS", "0", 0);
-        if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        if (!HaveDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     }
     if (int rc = CmdInit(env, {}); rc != 0) return rc;
     std::string document;

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/strings.h"
 #include "platform/uiport.h"
+#include "upgrader/engine/reviewcounts.h"
 #include "upgrader/engine/scriptupgrade.h"
 #include "upgrader/engine/upgradefilesset.h"
 #include "upgrader/engine/upgraderapp.h"
@@ -23,9 +24,10 @@ CKorSiteUpgraderDoc* g_pDoc = nullptr;
 
 namespace {
 
+// Every default reads on white with a contrast of at least 4.5:1.
 constexpr std::array<Rgb, kChunkColorCount> kDefaultColors{Rgb{0, 0, 0},       Rgb{0, 0, 255},
-                                                           Rgb{0, 128, 0},     Rgb{128, 128, 128},
-                                                           Rgb{255, 0, 0},     Rgb{128, 0, 128}};
+                                                           Rgb{0, 128, 0},     Rgb{110, 110, 110},
+                                                           Rgb{200, 0, 0},     Rgb{128, 0, 128}};
 
 // A colour in the file: 0x00BBGGRR.
 uint32_t ColorValue(Rgb c) { return c.r | (uint32_t{c.g} << 8) | (uint32_t{c.b} << 16); }
@@ -33,6 +35,19 @@ uint32_t ColorValue(Rgb c) { return c.r | (uint32_t{c.g} << 8) | (uint32_t{c.b} 
 ui::Answer Box(const std::string& text, ui::Buttons buttons = ui::Buttons::Ok, ui::Icon icon = ui::Icon::None,
                const char* caption = kAppCaption) {
     return ui::Current().MessageBox(text, caption, buttons, icon);
+}
+
+// A Yes/No question whose default (Enter, nobody there) is No.
+bool AskDefaultNo(const std::string& text) {
+    return ui::Current().MessageBox(text, kAppCaption, ui::Buttons::YesNo, ui::Icon::Warning, 1) == ui::Answer::Yes;
+}
+
+// One name a line, the first 20 of them.
+std::string NameLines(const std::vector<std::string>& names) {
+    std::string out;
+    for (size_t i = 0; i < names.size() && i < 20; ++i) out += "    " + names[i] + "\n";
+    if (names.size() > 20) out += str::Format("    and %d more\n", static_cast<int>(names.size() - 20));
+    return out;
 }
 
 // The classes a document may hold; nothing else is ever created from a file.
@@ -289,20 +304,28 @@ bool CKorSiteUpgraderDoc::Prepare(const std::set<long>& skip) {
         const int nStage = stages.AfterRow(nProcessed);
         progress->SetProgress(static_cast<int>((nProcessed * 100 + nCount / 2) / nCount), kMsgStages[nStage]);
         ++nProcessed;
+        // Between rows nothing is half-written: every copy is complete or not begun.
+        if (progress->WasCancelPressed() && Box(kMsgAskCancelUpgrade, ui::Buttons::YesNo) == ui::Answer::Yes) {
+            progress.reset();
+            CloseScriptLog();
+            return false;
+        }
     }
+    progress.reset();  // the work is done: the window goes before any message
     m_nItemCount = static_cast<int32_t>(m_items.size());
     CheckAllDone();
     CloseScriptLog();
     return true;
 }
 
-void CKorSiteUpgraderDoc::UpgradeAll() {
+void CKorSiteUpgraderDoc::UpgradeAll(bool bSkipConflicts) {
     std::unique_ptr<CSmallProgress> progress = CSmallProgress::Create(kTitleUpgradingSite, true);
     if (!progress) return;
     const long long nItems = static_cast<long long>(m_items.size());
     for (long long i = 0; i < nItems; ++i) {
         CTemplateUpgrade& item = *m_items[static_cast<size_t>(i)];
-        if (item.m_nStatus == kStatusAwaitingApproval && !item.Upgrade()) {
+        const bool skip = bSkipConflicts && HasConflicts(item);
+        if (item.m_nStatus == kStatusAwaitingApproval && !skip && !item.Upgrade()) {
             const std::string path = item.m_pUpgradedFile ? item.m_pUpgradedFile->m_strPath : item.m_strName;
             Box(str::Format(kMsgUpgradeError, path.c_str()));
         }
@@ -494,6 +517,8 @@ bool CKorSiteUpgraderDoc::CanUpgradeTemplate() const {
 
 void CKorSiteUpgraderDoc::OnUpgradeTemplate() {
     if (!CanUpgradeTemplate()) return;
+    if (HasConflicts(*m_pCurrent) && !AskDefaultNo(str::Format(kMsgAskUpgradeConflict, m_pCurrent->m_strName.c_str())))
+        return;
     if (m_pCurrent->Upgrade()) {
         UpdateAllViews(kHintItemUpgraded, m_pCurrent);
         return;
@@ -509,7 +534,10 @@ bool CKorSiteUpgraderDoc::CanUpgradeSite() const {
 void CKorSiteUpgraderDoc::OnUpgradeSite() {
     if (!CanUpgradeSite()) return;
     if (Box(kMsgAskUpgradeSite, ui::Buttons::YesNo) != ui::Answer::Yes) return;
-    UpgradeAll();
+    const std::vector<std::string> conflicted = FilesWithConflicts(m_items);
+    const bool bSkipConflicts =
+        !conflicted.empty() && !AskDefaultNo(str::Format(kMsgAskUpgradeSiteConflicts, NameLines(conflicted).c_str()));
+    UpgradeAll(bSkipConflicts);
     UpdateAllViews(kHintItemList, nullptr);
     CheckAllDone();
 }

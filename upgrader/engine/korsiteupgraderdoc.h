@@ -85,6 +85,14 @@ inline constexpr const char* kMsgFileError =
 inline constexpr const char* kMsgUpgradeError = "Error upgrading file. Please ensure that the file '%s' is writable.";
 inline constexpr const char* kMsgAskUpgradeSite = "Do you really wish to upgrade the whole site?";
 inline constexpr const char* kMsgAskCancelUpgrade = "Are you sure you want to cancel?";
+// Asked before a file with conflicts is written (default No).
+inline constexpr const char* kMsgAskUpgradeConflict =
+    "The file '%s' still has conflicts between your changes and the new theme's. Upgrading it now may write text "
+    "you have not reviewed into your site, or replace your changes.\n\nUpgrade it anyway?";
+inline constexpr const char* kMsgAskUpgradeSiteConflicts =
+    "These files still have conflicts between your changes and the new theme's:\n\n%s\nUpgrading them now may "
+    "write text you have not reviewed into your site, or replace your changes.\n\nPress 'Yes' to upgrade them "
+    "too, or 'No' to upgrade only the other files.";
 inline constexpr const char* kMsgAskCancelSaveLoad =
     "Are you sure you wish to cancel? This might leave the upgrade in an unsafe state.";
 inline constexpr const char* kMsgAskLoseEdits =
@@ -119,8 +127,12 @@ public:
     // lacks (items that failed in an earlier run) are prepared now. False when the
     // program ends.
     bool OnOpenDocument(const std::string& strPath);
+    // False when it failed or the user cancelled it (nothing is saved then, so the
+    // next start prepares again and asks the question again).
     bool PrepareUpgrade();
-    void UpgradeAll();
+    // Upgrades every item awaiting approval; with `bSkipConflicts`, not those that
+    // still have conflicts.
+    void UpgradeAll(bool bSkipConflicts = false);
     // Recomputes m_bAllDone. The job's status 3 is written only once a document
     // saying so is on disk (see OnSaveDocument), and never while an item failed.
     void CheckAllDone();

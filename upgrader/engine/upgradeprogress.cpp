@@ -2,7 +2,6 @@
 #include "upgrader/engine/upgradeprogress.h"
 
 #include <cstdlib>
-#include <thread>
 
 #include "platform/strings.h"
 #include "upgrader/engine/korsiteupgraderdoc.h"
@@ -65,19 +64,17 @@ int MinStageSeconds() {
     return static_cast<int>(n);
 }
 
-std::unique_ptr<CPrepareProgress> CPrepareProgress::Create(int nMinStageSeconds, Sleeper sleeper,
+std::unique_ptr<CPrepareProgress> CPrepareProgress::Create(int nMinStageSeconds,
                                                            std::function<Clock::time_point()> now) {
-    std::unique_ptr<ui::ProgressWindow> window = ui::Current().OpenProgress(kTitlePreparing, false);
+    std::unique_ptr<ui::ProgressWindow> window = ui::Current().OpenProgress(kTitlePreparing, true);
     if (!window) return nullptr;
-    if (!sleeper) sleeper = [](std::chrono::seconds s) { std::this_thread::sleep_for(s); };
     if (!now) now = [] { return Clock::now(); };
-    return std::unique_ptr<CPrepareProgress>(
-        new CPrepareProgress(std::move(window), nMinStageSeconds, std::move(sleeper), std::move(now)));
+    return std::unique_ptr<CPrepareProgress>(new CPrepareProgress(std::move(window), nMinStageSeconds, std::move(now)));
 }
 
-CPrepareProgress::CPrepareProgress(std::unique_ptr<ui::ProgressWindow> window, int nMin, Sleeper sleeper,
+CPrepareProgress::CPrepareProgress(std::unique_ptr<ui::ProgressWindow> window, int nMin,
                                    std::function<Clock::time_point()> now)
-    : m_window(std::move(window)), m_nMinSeconds(nMin), m_sleep(std::move(sleeper)), m_now(std::move(now)) {
+    : m_window(std::move(window)), m_nMinSeconds(nMin), m_now(std::move(now)) {
     m_shownSince = m_now();
 }
 
@@ -87,15 +84,14 @@ void CPrepareProgress::SetProgress(int nPercent, const std::string& strText) {
         m_strPercent = percent;
         m_window->SetPercent(nPercent);
     }
-    if (strText == m_strText) return;
-    if (!m_strText.empty()) {
-        // Whole seconds, as a once-a-second counter would have them.
-        const auto shown = std::chrono::duration_cast<std::chrono::seconds>(m_now() - m_shownSince).count();
-        if (shown < m_nMinSeconds) m_sleep(std::chrono::seconds(m_nMinSeconds - shown));
-    }
+    m_strPending = strText == m_strText ? std::string() : strText;
+    if (m_strPending.empty()) return;
+    // The work goes on meanwhile: a text that is not due yet is shown by a later call.
+    if (!m_strText.empty() && m_now() - m_shownSince < std::chrono::seconds(m_nMinSeconds)) return;
     m_shownSince = m_now();
-    m_strText = strText;
-    m_window->SetText(strText);
+    m_strText = std::move(m_strPending);
+    m_strPending.clear();
+    m_window->SetText(m_strText);
 }
 
 }  // namespace kor::upgrader

@@ -71,8 +71,10 @@ private:
 
 inline constexpr const char* kTitlePreparing = "Preparing Site Files Upgrade...";
 
-// How long each stage text stays at least: KOR_UPGRADER_MIN_STAGE_SECONDS when it
-// holds a whole number from 0 to 3600, else 8.
+// How long each stage text stays at least while the work still runs:
+// KOR_UPGRADER_MIN_STAGE_SECONDS when it holds a whole number from 0 to 3600, else 8.
+// The preparation never waits for it: a newer text only replaces the shown one once
+// that one had its time, and the window closes as soon as the work is done.
 int MinStageSeconds();
 
 // Which of the four stage texts the preparation shows: the next one after a
@@ -98,29 +100,29 @@ private:
 class CPrepareProgress {
 public:
     using Clock = std::chrono::steady_clock;
-    // Waits the given time; tests install one that only records.
-    using Sleeper = std::function<void(std::chrono::seconds)>;
 
-    // Opens the window; null when the port cannot open one (the preparation fails).
+    // Opens the window (with a Cancel button); null when the port cannot open one
+    // (the preparation fails). `now` is the clock (tests give their own).
     static std::unique_ptr<CPrepareProgress> Create(int nMinStageSeconds = MinStageSeconds(),
-                                                    Sleeper sleeper = {}, std::function<Clock::time_point()> now = {});
+                                                    std::function<Clock::time_point()> now = {});
 
     // The percentage ("%d%c") and the stage text. A new text replaces a shown one
-    // only after that one was readable for the minimum time: the call waits for the
-    // rest of it.
+    // once that one was shown for the minimum time; until then it waits, without
+    // holding up the work, for a later call (the newest text wins).
     void SetProgress(int nPercent, const std::string& strText);
     const std::string& ShownText() const { return m_strText; }
     const std::string& PercentText() const { return m_strPercent; }
+    // Runs pending input; true when Cancel was pressed since the last question.
+    bool WasCancelPressed() { return m_window->IsCancelled(); }
 
 private:
-    CPrepareProgress(std::unique_ptr<ui::ProgressWindow> window, int nMin, Sleeper sleeper,
-                     std::function<Clock::time_point()> now);
+    CPrepareProgress(std::unique_ptr<ui::ProgressWindow> window, int nMin, std::function<Clock::time_point()> now);
     std::unique_ptr<ui::ProgressWindow> m_window;
     int m_nMinSeconds;
-    Sleeper m_sleep;
     std::function<Clock::time_point()> m_now;
     Clock::time_point m_shownSince;
     std::string m_strText;
+    std::string m_strPending;  // the text due next; "" when none
     std::string m_strPercent = "00%";
 };
 

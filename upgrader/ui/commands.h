@@ -27,6 +27,22 @@ enum CommandId : int {
     ID_PRINT_MERGED = 32813,
     ID_UPGRADE_SITE = 32814,
     ID_ALL_FILES = 32818,
+    // The review's own commands (within the range the main window broadcasts).
+    ID_NEXT_CHANGE = 32850,           // F8, Alt+Down
+    ID_PREV_CHANGE = 32851,           // Shift+F8, Alt+Up
+    ID_NEXT_CONFLICT = 32852,         // Ctrl+F8
+    ID_PREV_CONFLICT = 32853,         // Ctrl+Shift+F8
+    ID_USE_THEME = 32854,             // "Use the theme's version"
+    ID_USE_MINE = 32855,              // "Use my version"
+    ID_USE_BOTH_MINE_FIRST = 32856,   // "Use both, mine first"
+    ID_USE_BOTH_THEME_FIRST = 32857,  // "Use both, theme first"
+    ID_ENCODING_UTF8 = 32858,
+    ID_ENCODING_WINDOWS1252 = 32859,
+    ID_ENCODING_LATIN1 = 32860,
+    ID_FIND_PREVIOUS = 32861,         // Shift+F3 (to the review area, like "Fonts...")
+    ID_TAB_WIDTH_2 = 32862,
+    ID_TAB_WIDTH_4 = 32863,
+    ID_TAB_WIDTH_8 = 32864,
     ID_FIRST_BROADCAST = 32771,
     ID_LAST_BROADCAST = 32871,
     ID_FILE_OPEN = 57601,
@@ -36,9 +52,12 @@ enum CommandId : int {
     ID_EDIT_FIRST = 57632,
     ID_EDIT_COPY = 57634,
     ID_EDIT_CUT = 57635,
+    ID_EDIT_FIND = 57636,    // Ctrl+F
+    ID_EDIT_REPEAT = 57640,  // F3: find the next
     ID_EDIT_PASTE = 57637,
     ID_EDIT_SELECT_ALL = 57642,
     ID_EDIT_UNDO = 57643,
+    ID_EDIT_REDO = 57644,
     ID_EDIT_LAST = 57644,
     ID_APP_EXIT = 57665,
     ID_HELP_FINDER = 57667,

@@ -14,18 +14,25 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
+#include "upgrader/engine/reviewcounts.h"
 #include "upgrader/ui/printricheditctrl.h"
+#include "upgrader/ui/progresswindows.h"
 #include "upgrader/ui/settings.h"
 #include "upgrader/ui/siteview.h"
 #include "upgrader/ui/templatefrmwnd.h"
 #include "upgrader/ui/templateviews.h"
+#include "upgrader/ui/toolicons.h"
 
 namespace kor::upgrader::views {
 
 namespace {
 
 constexpr int kMinPaneHeight = 75;
+
+// Commands the review area itself takes, though their ids are in the broadcast range.
+bool IsReviewAreaCommand(int nID) { return nID == ID_FONTS || nID == ID_FIND_PREVIOUS; }
 
 bool IsDocumentCommand(int nID) {
     return nID == ID_UPGRADE_TEMPLATE || nID == ID_UPGRADE_SITE || nID == ID_FILE_SAVE;
@@ -68,7 +75,9 @@ QPixmap SplashPicture() {
 
 CMainFrame::CMainFrame(CKorSiteUpgraderDoc& doc, QWidget* parent) : QMainWindow(parent), m_doc(doc) {
     setObjectName(QStringLiteral("CMainFrame"));
-    setWindowTitle(QStringLiteral("KorSiteUpgrader - ") + QString::fromStdString(doc.m_strSiteName));
+    // "[*]" shows as "*" while there are changes not saved.
+    setWindowTitle(QStringLiteral("KorSiteUpgrader - ") + QString::fromStdString(doc.m_strSiteName) +
+                   QStringLiteral("[*]"));
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
@@ -135,11 +144,18 @@ void CMainFrame::CreateMenus() {
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->addAction(MakeAction(ID_EDIT_UNDO, QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z)));
+    QAction* redo = MakeAction(ID_EDIT_REDO, QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    edit->addAction(redo);
     edit->addSeparator();
     edit->addAction(MakeAction(ID_EDIT_CUT, QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X)));
     edit->addAction(MakeAction(ID_EDIT_COPY, QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C)));
     edit->addAction(MakeAction(ID_EDIT_PASTE, QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V)));
     edit->addAction(MakeAction(ID_EDIT_SELECT_ALL, QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A)));
+    edit->addSeparator();
+    edit->addAction(MakeAction(ID_EDIT_FIND, QStringLiteral("&Find..."), QKeySequence(Qt::CTRL | Qt::Key_F)));
+    edit->addAction(MakeAction(ID_EDIT_REPEAT, QStringLiteral("Find &Next"), QKeySequence(Qt::Key_F3)));
+    edit->addAction(MakeAction(ID_FIND_PREVIOUS, QStringLiteral("Find Pre&vious"), QKeySequence(Qt::SHIFT | Qt::Key_F3)));
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addAction(MakeAction(ID_ORIGINAL_THEME, QStringLiteral("Original &Theme"), QKeySequence(Qt::CTRL | Qt::Key_1), true));
@@ -150,6 +166,34 @@ void CMainFrame::CreateMenus() {
     view->addAction(MakeAction(ID_CHUNKS_REMOVED, QStringLiteral("&Chunks removed"), {}, true));
     view->addAction(MakeAction(ID_ALL_FILES, QStringLiteral("&All Files"), {}, true));
     view->addAction(MakeAction(ID_FONTS, QStringLiteral("Fonts...")));
+    QMenu* encoding = view->addMenu(QStringLiteral("&Encoding"));
+    encoding->addAction(MakeAction(ID_ENCODING_UTF8, QStringLiteral("UTF-8"), {}, true));
+    encoding->addAction(MakeAction(ID_ENCODING_WINDOWS1252, QStringLiteral("Windows-1252"), {}, true));
+    encoding->addAction(MakeAction(ID_ENCODING_LATIN1, QStringLiteral("Latin-1 (ISO 8859-1)"), {}, true));
+    QMenu* tabs = view->addMenu(QStringLiteral("&Tab Width"));
+    tabs->addAction(MakeAction(ID_TAB_WIDTH_2, QStringLiteral("2 characters"), {}, true));
+    tabs->addAction(MakeAction(ID_TAB_WIDTH_4, QStringLiteral("4 characters"), {}, true));
+    tabs->addAction(MakeAction(ID_TAB_WIDTH_8, QStringLiteral("8 characters"), {}, true));
+
+    QMenu* review = menuBar()->addMenu(QStringLiteral("&Review"));
+    QAction* next = MakeAction(ID_NEXT_CHANGE, QStringLiteral("&Next Change"), QKeySequence(Qt::Key_F8));
+    next->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::ALT | Qt::Key_Down)});
+    QAction* previous = MakeAction(ID_PREV_CHANGE, QStringLiteral("&Previous Change"), QKeySequence(Qt::SHIFT | Qt::Key_F8));
+    previous->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F8), QKeySequence(Qt::ALT | Qt::Key_Up)});
+    review->addAction(next);
+    review->addAction(previous);
+    review->addAction(MakeAction(ID_NEXT_CONFLICT, QStringLiteral("Next &Conflict"), QKeySequence(Qt::CTRL | Qt::Key_F8)));
+    review->addAction(
+        MakeAction(ID_PREV_CONFLICT, QStringLiteral("Previous Con&flict"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F8)));
+    review->addSeparator();
+    review->addAction(MakeAction(ID_USE_THEME, QStringLiteral("Use the &theme's version"), QKeySequence(Qt::ALT | Qt::Key_T)));
+    review->addAction(MakeAction(ID_USE_MINE, QStringLiteral("Use &my version"), QKeySequence(Qt::ALT | Qt::Key_M)));
+    review->addAction(
+        MakeAction(ID_USE_BOTH_MINE_FIRST, QStringLiteral("Use &both, mine first"), QKeySequence(Qt::ALT | Qt::Key_B)));
+    review->addAction(MakeAction(ID_USE_BOTH_THEME_FIRST, QStringLiteral("Use b&oth, theme first"),
+                                 QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_B)));
+    for (int id : {ID_NEXT_CHANGE, ID_PREV_CHANGE, ID_NEXT_CONFLICT, ID_PREV_CONFLICT})
+        Action(id)->setIcon(CommandIcon(id));
 
     QMenu* upgrade = menuBar()->addMenu(QStringLiteral("&Upgrade"));
     upgrade->addAction(MakeAction(ID_UPGRADE_TEMPLATE, QStringLiteral("&Upgrade Template"), QKeySequence(Qt::CTRL | Qt::Key_U)));
@@ -157,7 +201,8 @@ void CMainFrame::CreateMenus() {
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(MakeAction(ID_HELP_FINDER, QStringLiteral("&Help Topics")));
-    for (QMenu* m : {file, edit, view, upgrade, help})
+    Action(ID_UPGRADE_TEMPLATE)->setIcon(CommandIcon(ID_UPGRADE_TEMPLATE));
+    for (QMenu* m : {file, edit, view, review, upgrade, help})
         connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
 }
 
@@ -170,7 +215,8 @@ void CMainFrame::CreateToolBar() {
         QAction* a = Action(id);
         if (!a)
             a = MakeAction(id, id == ID_FILE_OPEN ? QStringLiteral("Open") : QStringLiteral("Context Help"));
-        a->setIcon(st->standardIcon(icon));
+        const QIcon own = CommandIcon(id);
+        a->setIcon(own.isNull() ? st->standardIcon(icon) : own);
         bar->addAction(a);
     };
     add(ID_FILE_OPEN, QStyle::SP_DialogOpenButton);
@@ -187,6 +233,25 @@ void CMainFrame::CreateToolBar() {
 
 void CMainFrame::CreateStatusBar() {
     QStatusBar* sb = statusBar();
+    m_state = new QLabel(sb);
+    m_state->setToolTip(QStringLiteral("The kind of text under the caret"));
+    m_fileCounts = new QLabel(sb);
+    m_fileCounts->setToolTip(QStringLiteral("This file: conflicts and changes (F8 and Ctrl+F8 go to the next)"));
+    m_siteCounts = new QLabel(sb);
+    m_siteCounts->setToolTip(QStringLiteral("The site: files with conflicts, files waiting for your review"));
+    m_encoding = new QToolButton(sb);
+    m_encoding->setAutoRaise(true);
+    m_encoding->setToolTip(QStringLiteral("The file's encoding and line ends; click to read it in another encoding"));
+    m_encoding->setPopupMode(QToolButton::InstantPopup);
+    auto* encodings = new QMenu(m_encoding);
+    for (int id : {ID_ENCODING_UTF8, ID_ENCODING_WINDOWS1252, ID_ENCODING_LATIN1})
+        encodings->addAction(Action(id));
+    m_encoding->setMenu(encodings);
+    connect(encodings, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+    sb->addPermanentWidget(m_state);
+    sb->addPermanentWidget(m_fileCounts);
+    sb->addPermanentWidget(m_siteCounts);
+    sb->addPermanentWidget(m_encoding);
     m_caps = new QLabel(QStringLiteral("CAP"), sb);
     m_num = new QLabel(QStringLiteral("NUM"), sb);
     m_scroll = new QLabel(QStringLiteral("SCRL"), sb);
@@ -208,7 +273,7 @@ void CMainFrame::ShowSplash() {
 // ------------------------------------------------------------------ routing
 
 void CMainFrame::SendCommand(int nID) {
-    if (nID == ID_FONTS) {
+    if (IsReviewAreaCommand(nID)) {
         m_templatePane->OnCmdMsg(nID);
     } else if (IsDocumentCommand(nID)) {
         if (nID == ID_UPGRADE_TEMPLATE && m_doc.CanUpgradeTemplate())
@@ -238,7 +303,9 @@ void CMainFrame::SendCommand(int nID) {
 
 CmdUI CMainFrame::CommandState(int nID) {
     CmdUI ui;
-    if (nID == ID_FONTS) {
+    if (!m_templatePane)
+        return ui;  // still being made
+    if (IsReviewAreaCommand(nID)) {
         m_templatePane->OnUpdateCmdUI(nID, ui);
     } else if (nID == ID_UPGRADE_TEMPLATE) {
         ui.bEnabled = m_doc.CanUpgradeTemplate();
@@ -269,6 +336,40 @@ void CMainFrame::UpdateCommandUI() {
     if (m_templatePane)
         m_templatePane->RefreshCommandStates();
     m_caps->setEnabled(false);
+    if (m_siteView)
+        m_siteView->RefreshRow(m_doc.m_pCurrent);
+    UpdateStatusTexts();
+}
+
+QString CMainFrame::StateText() const {
+    return m_templatePane ? m_templatePane->MergedView()->CaretStateName() : QString();
+}
+
+QString CMainFrame::FileCountsText() const {
+    return m_templatePane ? m_templatePane->MergedView()->FileCountsText() : QString();
+}
+
+QString CMainFrame::SiteCountsText() const { return QString::fromStdString(SiteReviewText(CountSite(m_doc.m_items))); }
+
+QString CMainFrame::EncodingText() const {
+    return m_templatePane ? m_templatePane->MergedView()->EncodingText() : QString();
+}
+
+void CMainFrame::UpdateStatusTexts() {
+    const auto show = [](QWidget* w, const QString& text) {
+        if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(text);
+        else if (auto* b = qobject_cast<QToolButton*>(w))
+            b->setText(text);
+        w->setVisible(!text.isEmpty());
+    };
+    show(m_state, StateText());
+    show(m_fileCounts, FileCountsText());
+    show(m_siteCounts, SiteCountsText());
+    show(m_encoding, EncodingText());
+    const bool edited = std::any_of(m_doc.m_items.begin(), m_doc.m_items.end(),
+                                    [](const auto& item) { return item->m_bModified; });
+    setWindowModified(m_doc.IsModified() || edited);
 }
 
 void CMainFrame::ScrollRelay(int nRelay, int nPosition) {
@@ -373,6 +474,23 @@ std::unique_ptr<CMainFrame> CreateMainFrame(CKorSiteUpgraderDoc& doc) { return s
 
 // ------------------------------------------------------------------ screenshots
 
+namespace {
+
+// The first file awaiting approval that shows changes and no conflicts, or has conflicts.
+CTemplateUpgrade* ReviewExample(CKorSiteUpgraderDoc& doc, bool bConflicts) {
+    for (const auto& item : doc.m_items) {
+        if (item->m_nStatus != kStatusAwaitingApproval || item->m_bNoMerge || !item->m_pUpgradedFile)
+            continue;
+        if (HasConflicts(*item) != bConflicts)
+            continue;
+        if (bConflicts || CountFile(*item).nChanges > 0)
+            return item.get();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 Result<std::vector<std::string>> SaveScreenshots(CMainFrame& frame, const std::string& dir) {
     if (!QDir().mkpath(QString::fromStdString(dir)))
         return Result<std::vector<std::string>>::Fail("cannot create the folder '" + dir + "'");
@@ -393,13 +511,13 @@ Result<std::vector<std::string>> SaveScreenshots(CMainFrame& frame, const std::s
     if (Status s = shoot("mainframe"); !s)
         return s.error();
     static const char* kModes[4] = {"original-theme", "original-site", "new-theme", "upgraded-site"};
-    const int modeBefore = ID_ORIGINAL_THEME;
+    const int modeBefore = frame.TemplatePane()->SimpleView()->Mode();
     for (int i = 0; i < 4; ++i) {
         frame.SendCommand(ID_ORIGINAL_THEME + i);
         if (Status s = shoot(kModes[i]); !s)
             return s.error();
     }
-    frame.SendCommand(modeBefore);
+    frame.SendCommand(ID_ORIGINAL_THEME + modeBefore);
     frame.SendCommand(ID_CHUNKS_REMOVED);
     if (Status s = shoot("chunks-removed-toggled"); !s)
         return s.error();
@@ -408,6 +526,52 @@ Result<std::vector<std::string>> SaveScreenshots(CMainFrame& frame, const std::s
     if (Status s = shoot("all-files"); !s)
         return s.error();
     frame.SendCommand(ID_ALL_FILES);
+
+    CKorSiteUpgraderDoc& doc = frame.Document();
+    CTemplateUpgrade* const current = doc.m_pCurrent;
+    // The review of a merged file, and of one with conflicts: beside the user's own
+    // version, before and after taking the user's version of the first conflict
+    // (taken back afterwards: the pictures decide nothing for the user).
+    if (CTemplateUpgrade* merged = ReviewExample(doc, false)) {
+        doc.SetCurrentItem(merged);
+        frame.SendCommand(ID_ORIGINAL_SITE);
+        if (Status s = shoot("review-merged"); !s)
+            return s.error();
+    }
+    if (CTemplateUpgrade* conflicted = ReviewExample(doc, true)) {
+        doc.SetCurrentItem(conflicted);
+        frame.SendCommand(ID_ORIGINAL_SITE);
+        CTemplateView* view = frame.TemplatePane()->MergedView();
+        if (view->Hunks().ConflictCount() > 0)
+            view->MergedControl()->ShowChunk(view->Hunks().All()[static_cast<size_t>(view->Hunks().Next(-1, true))].first);
+        else if (view->Hunks().ChangeCount() > 0)
+            view->MergedControl()->ShowChunk(view->Hunks().All().front().first);
+        if (Status s = shoot("review-conflict"); !s)
+            return s.error();
+        const bool chosen = view->Choose(ChunkChoice::kMine);
+        if (Status s = shoot("review-use-my-version"); !s)
+            return s.error();
+        if (chosen)
+            view->MergedControl()->Undo();
+    }
+    const QRect wide = frame.geometry();
+    frame.setGeometry(wide.x(), wide.y(), 800, 600);
+    if (Status s = shoot("narrow-800"); !s)
+        return s.error();
+    frame.setGeometry(wide);
+    frame.SendCommand(ID_ORIGINAL_THEME + modeBefore);
+    doc.SetCurrentItem(current);
+    {
+        // The preparation window as it shows the second stage.
+        CPrepareProgressWnd preparing(&frame);
+        preparing.SetPercent(40);
+        preparing.SetText(kMsgStages[1]);
+        QApplication::processEvents();
+        const std::string path = dir + "/preparation.png";
+        if (!preparing.grab().save(QString::fromStdString(path)))
+            return Status::Fail("cannot write '" + path + "'").error();
+        files.push_back(path);
+    }
     return files;
 }
 

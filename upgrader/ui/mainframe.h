@@ -13,6 +13,7 @@
 #include "upgrader/ui/commands.h"
 
 class QLabel;
+class QToolButton;
 
 namespace kor::upgrader::views {
 
@@ -50,9 +51,16 @@ public:
     void UpdateCommandUI();
 
     CSiteView* SiteView() const { return m_siteView; }
+    CKorSiteUpgraderDoc& Document() const { return m_doc; }
     CTemplateFrmWnd* TemplatePane() const { return m_templatePane; }
     CMainSplitterWnd* Splitter() const { return m_splitter; }
     QAction* Action(int nID) const;
+    // The status bar's review texts: the state under the caret, the current file's
+    // counts, the site's counts, the file's encoding and line ends.
+    QString StateText() const;
+    QString FileCountsText() const;
+    QString SiteCountsText() const;
+    QString EncodingText() const;
     // Shows the splash picture for 750 ms or until the first key or mouse press.
     void ShowSplash();
 
@@ -65,6 +73,7 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     QAction* MakeAction(int nID, const QString& text, const QKeySequence& key = {}, bool bCheckable = false);
+    void UpdateStatusTexts();
 
     CKorSiteUpgraderDoc& m_doc;
     CMainSplitterWnd* m_splitter = nullptr;
@@ -77,6 +86,10 @@ private:
     bool m_bClosed = false;
     bool m_bLayoutSaved = false;
     std::map<int, QAction*> m_actions;
+    QLabel* m_state = nullptr;
+    QLabel* m_fileCounts = nullptr;
+    QLabel* m_siteCounts = nullptr;
+    QToolButton* m_encoding = nullptr;
     QLabel* m_caps = nullptr;
     QLabel* m_num = nullptr;
     QLabel* m_scroll = nullptr;
@@ -87,8 +100,10 @@ private:
 std::unique_ptr<CMainFrame> CreateMainFrame(CKorSiteUpgraderDoc& doc);
 
 // Saves pictures of the main window into `dir` (created when missing): the window
-// as it is, each of the four versions in the source view, "All Files", the
-// "Chunks removed" toggle and a colour change. Returns the files written.
+// as it is, each of the four versions in the source view, the "Chunks removed"
+// toggle, "All Files", a merged file, a file with conflicts before and after "Use
+// my version" (taken back afterwards), the window 800 pixels wide, and the
+// preparation window. Returns the files written.
 Result<std::vector<std::string>> SaveScreenshots(CMainFrame& frame, const std::string& dir);
 
 }  // namespace kor::upgrader::views

@@ -47,16 +47,52 @@ bool AllValidUtf8(const ChunkList& list) {
 }  // namespace
 
 void CMergedText::SetItem(CTemplateUpgrade* pItem) {
-    m_pItem = (pItem && pItem->m_pUpgradedFile) ? pItem : nullptr;
+    CTemplateUpgrade* item = (pItem && pItem->m_pUpgradedFile) ? pItem : nullptr;
+    const CTemplateFile* file = item ? item->m_pUpgradedFile.get() : nullptr;
+    if (item != m_pItem || file != m_pFile) {
+        // Another item or new files (a new comparison): the old steps do not fit.
+        m_history.Clear();
+        if (item != m_pItem)
+            m_chosenKind.reset();
+    }
+    m_pItem = item;
+    m_pFile = file;
+    m_nTypingEnd = -1;
     m_bProposedValid = false;
     m_text.clear();
     m_len.clear();
+    ++m_nGeneration;
     if (!m_pItem)
         return;
     const CTemplateFile& f = *m_pItem->m_pUpgradedFile;
-    m_codec = TextCodec(AllValidUtf8(f.m_chunks) && AllValidUtf8(f.m_proposed) ? TextCodec::Kind::Utf8
-                                                                              : TextCodec::Kind::Latin1);
+    const bool utf8 = AllValidUtf8(f.m_chunks) && AllValidUtf8(f.m_proposed);
+    m_codec = TextCodec(utf8 ? TextCodec::Kind::Utf8 : TextCodec::Kind::Windows1252);
+    if (m_chosenKind && CodecFits(*m_chosenKind))
+        m_codec = TextCodec(*m_chosenKind);
     m_strEol = f.DominantLineEnd();
+}
+
+bool CMergedText::CodecFits(TextCodec::Kind kind) const {
+    if (!m_pItem)
+        return false;
+    if (kind != TextCodec::Kind::Utf8)
+        return true;
+    // Asked often (menus): worked out once per change of the chunks.
+    if (m_nUtf8Generation != m_nGeneration) {
+        const CTemplateFile& f = *m_pItem->m_pUpgradedFile;
+        m_bUtf8 = AllValidUtf8(f.m_chunks) && AllValidUtf8(f.m_proposed);
+        m_nUtf8Generation = m_nGeneration;
+    }
+    return m_bUtf8;
+}
+
+bool CMergedText::ChooseCodec(TextCodec::Kind kind) {
+    if (!CodecFits(kind))
+        return false;
+    m_chosenKind = kind;
+    m_codec = TextCodec(kind);
+    m_bProposedValid = false;
+    return true;
 }
 
 bool CMergedText::IsHiddenDeleted(const CTemplateChunk& c) const {
@@ -72,6 +108,7 @@ QString CMergedText::ShownText(const CTemplateChunk& c) const {
 QString CMergedText::Fill(bool bShowDeleted) {
     m_bShowDeleted = bShowDeleted;
     m_bProposedValid = false;
+    ++m_nGeneration;
     m_text.clear();
     m_len.clear();
     if (!m_pItem)
@@ -103,6 +140,34 @@ void CMergedText::RecomputePositions() {
 
 int CMergedText::ShownLength(int index) const {
     return index >= 0 && index < static_cast<int>(m_len.size()) ? m_len[static_cast<size_t>(index)] : 0;
+}
+
+int CMergedText::LengthOf(const CTemplateChunk& c) const {
+    return static_cast<int>(ShownText(c).size()) + (c.m_bEndOfLine ? 1 : 0);
+}
+
+int CMergedText::SpanStart(int index) const {
+    const CTemplateChunk* c = m_pItem ? m_pItem->m_pUpgradedFile->At(index) : nullptr;
+    return c ? c->m_nStart : 0;
+}
+
+int CMergedText::StateOf(int index) const {
+    const CTemplateChunk* c = m_pItem ? m_pItem->m_pUpgradedFile->At(index) : nullptr;
+    return c ? c->m_nState : kStateStandard;
+}
+
+int CMergedText::ChunkAtOrAfter(int pos) const {
+    if (!m_pItem)
+        return -1;
+    const ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
+    auto it = std::lower_bound(chunks.begin(), chunks.end(), pos,
+                               [](const std::unique_ptr<CTemplateChunk>& c, int p) { return c->m_nStart < p; });
+    int i = static_cast<int>(it - chunks.begin());
+    if (const int at = ChunkAt(pos); at >= 0)
+        return at;
+    while (i < static_cast<int>(chunks.size()) && m_len[static_cast<size_t>(i)] == 0)
+        ++i;
+    return i < static_cast<int>(chunks.size()) ? i : -1;
 }
 
 int CMergedText::ChunkAt(int pos) const {
@@ -234,7 +299,7 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
     }
 
     // The new chunk list: head, re-split part, tail.
-    ChunkList next;
+    ChunkList next, removedChunks;
     std::vector<int> lens, oldState;
     std::vector<CTemplateChunk*> removed;
     next.reserve(static_cast<size_t>(n) + fresh.size());
@@ -251,6 +316,7 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
         auto& c = chunks[static_cast<size_t>(i)];
         if (i >= a && i < b) {
             removed.push_back(c.get());
+            removedChunks.push_back(std::move(c));
             continue;
         }
         lens.push_back(m_len[static_cast<size_t>(i)]);
@@ -266,6 +332,7 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
         }
     }
     DropMergedLinks(removed);
+    const int freshCount = static_cast<int>(next.size()) - (n - (b - a));
     chunks = std::move(next);
     m_len = std::move(lens);
     m_text = now;
@@ -293,6 +360,13 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
                 c.m_nKind = p.m_nKind;
             }
         };
+        // Only this edit's chunks, and text the user typed before, follow the
+        // comparison: a run the user settled by choosing a version, or a conflict
+        // left alone, keeps its state when the user types elsewhere.
+        const auto follows = [&](int ci) {
+            const int old = oldState[static_cast<size_t>(ci)];
+            return old == -1 || old == kStateNewUser || (ci >= a - 1 && ci <= a + freshCount);
+        };
         const int lines = static_cast<int>(curMap.size());
         const int proposedLines = static_cast<int>(m_proposedMap.size());
         size_t nextRecord = 0;
@@ -303,7 +377,9 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
                 cur = &records[nextRecord++];
             if (cur && cur->nRightFirst <= i) {
                 if (cur->nRightLast >= i) {
-                    chunks[static_cast<size_t>(curMap[static_cast<size_t>(i)])]->m_nState = kStateNewUser;
+                    const int ci = curMap[static_cast<size_t>(i)];
+                    if (follows(ci))
+                        chunks[static_cast<size_t>(ci)]->m_nState = kStateNewUser;
                     ++i;
                     continue;
                 }
@@ -311,8 +387,10 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
                     j = cur->nLeftLast + 1;
                 cur = nextRecord < records.size() ? &records[nextRecord++] : nullptr;
             }
-            if (j >= 0 && j < proposedLines)
-                adopt(curMap[static_cast<size_t>(i)], m_proposedMap[static_cast<size_t>(j)]);
+            const int ci = curMap[static_cast<size_t>(i)];
+            const int old = oldState[static_cast<size_t>(ci)];
+            if (j >= 0 && j < proposedLines && (old == -1 || old == kStateNewUser))
+                adopt(ci, m_proposedMap[static_cast<size_t>(j)]);
             ++j;
             ++i;
         }
@@ -329,7 +407,100 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
         if (c.m_nState != oldState[i] && m_len[i] > 0)
             r.recolour.push_back(PosRange{c.m_nStart, c.m_nStart + m_len[i]});
     }
+    // Typing: text put in at one place, without a line break, right after the last.
+    const bool inserted = newLen > oldLen && prefix + suffix >= oldLen;
+    const bool typing = inserted && !now.mid(prefix, newLen - oldLen).contains(QChar('\n')) &&
+                        (m_nTypingEnd < 0 || m_nTypingEnd == prefix);
+    m_nTypingEnd = inserted ? prefix + (newLen - oldLen) : -1;
+    RecordEdit(a, freshCount, std::move(removedChunks), oldState, typing);
+    ++m_nGeneration;
     return r;
+}
+
+void CMergedText::RecordEdit(int a, int freshCount, ChunkList removed, const std::vector<int>& oldState,
+                             bool bTyping) {
+    const ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
+    // The step covers the re-split chunks and every chunk whose state changed.
+    int r0 = a, r1 = a + freshCount;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        if (oldState[i] == -1 || chunks[i]->m_nState == oldState[i])
+            continue;
+        r0 = std::min(r0, static_cast<int>(i));
+        r1 = std::max(r1, static_cast<int>(i) + 1);
+    }
+    const auto withOldStates = [&](int from, int to) {
+        ChunkList out = CopyChunks(chunks, from, to);
+        for (int i = from; i < to; ++i)
+            out[static_cast<size_t>(i - from)]->m_nState = oldState[static_cast<size_t>(i)];
+        return out;
+    };
+    ChunkList before = withOldStates(r0, a);
+    for (auto& c : removed)
+        before.push_back(std::move(c));
+    ChunkList tail = withOldStates(a + freshCount, r1);
+    for (auto& c : tail)
+        before.push_back(std::move(c));
+    m_history.Record(r0, std::move(before), CopyChunks(chunks, r0, r1), bTyping);
+}
+
+TextChange CMergedText::Resync(const ChunkListChange& change, const std::vector<int>& oldLen) {
+    ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
+    int pos = 0;
+    for (int i = 0; i < change.first; ++i)
+        pos += oldLen[static_cast<size_t>(i)];
+    int removedLen = 0;
+    for (int i = change.first; i < change.first + change.removed; ++i)
+        removedLen += oldLen[static_cast<size_t>(i)];
+    TextChange t;
+    t.pos = pos;
+    t.removed = removedLen;
+    std::vector<int> lens;
+    for (int i = change.first; i < change.first + change.inserted; ++i) {
+        const CTemplateChunk& c = *chunks[static_cast<size_t>(i)];
+        t.text += ShownText(c);
+        if (c.m_bEndOfLine)
+            t.text += QChar('\n');
+        lens.push_back(LengthOf(c));
+    }
+    m_len.erase(m_len.begin() + change.first, m_len.begin() + change.first + change.removed);
+    m_len.insert(m_len.begin() + change.first, lens.begin(), lens.end());
+    m_text.replace(pos, removedLen, t.text);
+    RecomputePositions();
+    m_pItem->SetModified(true);
+    m_nTypingEnd = -1;
+    ++m_nGeneration;
+    return t;
+}
+
+std::optional<TextChange> CMergedText::Undo() { return Step(true); }
+std::optional<TextChange> CMergedText::Redo() { return Step(false); }
+
+std::optional<TextChange> CMergedText::Step(bool bUndo) {
+    if (!m_pItem)
+        return std::nullopt;
+    const std::vector<int> oldLen = m_len;
+    ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
+    const std::optional<ChunkListChange> change = bUndo ? m_history.Undo(chunks) : m_history.Redo(chunks);
+    if (!change)
+        return std::nullopt;
+    return Resync(*change, oldLen);
+}
+
+TextChange CMergedText::Replace(int first, int last, ChunkList replacement) {
+    ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
+    ChunkList before = CopyChunks(chunks, first, last + 1);
+    ChunkList after = CopyChunks(replacement, 0, static_cast<int>(replacement.size()));
+    std::vector<CTemplateChunk*> gone;
+    for (int i = first; i <= last; ++i)
+        gone.push_back(chunks[static_cast<size_t>(i)].get());
+    DropMergedLinks(gone);
+    const std::vector<int> oldLen = m_len;
+    const ChunkListChange change{first, last - first + 1, static_cast<int>(replacement.size())};
+    chunks.erase(chunks.begin() + first, chunks.begin() + last + 1);
+    chunks.insert(chunks.begin() + first, std::make_move_iterator(replacement.begin()),
+                  std::make_move_iterator(replacement.end()));
+    m_history.Record(first, std::move(before), std::move(after), false);
+    return Resync(change, oldLen);
 }
 
 }  // namespace kor::upgrader::views

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/result.h"
+#include "upgrader/engine/edithistory.h"
 #include "upgrader/engine/templateupgrade.h"
 #include "upgrader/ui/textcodec.h"
 
@@ -19,13 +21,39 @@ struct PosRange {
     int last = 0;
 };
 
-class CMergedText {
+// A change the model made to the text the control shows (undo, redo, a choice):
+// [pos, pos + removed) becomes `text`.
+struct TextChange {
+    int pos = 0;
+    int removed = 0;
+    QString text;
+};
+
+// Where the chunks of a shown text lie and which state colours each; the merged
+// text and the source views' texts both give it to the highlighter.
+class CChunkSpans {
+public:
+    virtual ~CChunkSpans() = default;
+    // The chunk that covers position `pos`, or -1 (zero-length chunks never).
+    virtual int ChunkAt(int pos) const = 0;
+    virtual int SpanStart(int index) const = 0;
+    virtual int ShownLength(int index) const = 0;  // line break included
+    virtual int StateOf(int index) const = 0;       // the state whose colour it takes
+};
+
+class CMergedText : public CChunkSpans {
 public:
     // The item whose upgraded file is shown; nullptr shows nothing. Chooses the
-    // byte mapping from the upgraded file's current and proposed chunks.
+    // byte mapping from the upgraded file's current and proposed chunks (unless one
+    // was chosen for this item). Another item, or the same item with new files,
+    // starts a new undo history.
     void SetItem(CTemplateUpgrade* pItem);
     CTemplateUpgrade* Item() const { return m_pItem; }
     const TextCodec& Codec() const { return m_codec; }
+    // Shows the item's bytes with another mapping (refill afterwards). False, and no
+    // change, when the bytes do not fit it (UTF-8 for bytes that are not UTF-8).
+    bool ChooseCodec(TextCodec::Kind kind);
+    bool CodecFits(TextCodec::Kind kind) const;
 
     // Builds the control text (LF for each line break) from the upgraded file's
     // chunks; deleted chunks are shown when `bShowDeleted`, else a deleted chunk
@@ -51,11 +79,28 @@ public:
     // failure is returned in `compare`.
     EditResult ApplyEdit(const QString& controlText);
 
+    // Undo and redo (at most 100 steps): the chunks, their states and the text come
+    // back together. Nothing when there is no step.
+    bool CanUndo() const { return m_history.CanUndo(); }
+    bool CanRedo() const { return m_history.CanRedo(); }
+    std::optional<TextChange> Undo();
+    std::optional<TextChange> Redo();
+    // Replaces chunks [first, last] with `chunks` as one undoable step.
+    TextChange Replace(int first, int last, ChunkList chunks);
+    // Typing somewhere else starts a new undo step.
+    void BreakTyping() { m_history.Break(); }
+    // Grows with every change of the chunks (fills, edits, undo, choices).
+    int Generation() const { return m_nGeneration; }
+
     // The chunk (index into the upgraded file) that covers control position `pos`,
     // or -1. Zero-length chunks are never returned.
-    int ChunkAt(int pos) const;
+    int ChunkAt(int pos) const override;
+    // The first chunk that shows something at or after `pos`, or -1.
+    int ChunkAtOrAfter(int pos) const;
     // Number of characters the chunk occupies, its line break included.
-    int ShownLength(int index) const;
+    int ShownLength(int index) const override;
+    int SpanStart(int index) const override;
+    int StateOf(int index) const override;
 
 private:
     QString ShownText(const CTemplateChunk& c) const;
@@ -65,9 +110,22 @@ private:
     std::string ComparisonText(const ChunkList& list, std::vector<int>& map) const;
     void RecomputePositions();
     void DropMergedLinks(const std::vector<CTemplateChunk*>& removed);
+    int LengthOf(const CTemplateChunk& c) const;
+    // After chunks [first, first + removed) of the list were replaced: the control
+    // text and positions follow. `oldLen` is the length table from before.
+    TextChange Resync(const ChunkListChange& change, const std::vector<int>& oldLen);
+    void RecordEdit(int a, int freshCount, ChunkList removed, const std::vector<int>& oldState, bool bTyping);
+    std::optional<TextChange> Step(bool bUndo);
 
     CTemplateUpgrade* m_pItem = nullptr;
+    const CTemplateFile* m_pFile = nullptr;  // the upgraded file the history belongs to
     TextCodec m_codec;
+    std::optional<TextCodec::Kind> m_chosenKind;  // the user's choice for this item
+    mutable int m_nUtf8Generation = -1;            // when m_bUtf8 was last worked out
+    mutable bool m_bUtf8 = false;                  // every byte of the file is UTF-8
+    CEditHistory m_history{100};
+    int m_nGeneration = 0;
+    int m_nTypingEnd = -1;  // where the last typed text ended
     bool m_bShowDeleted = true;
     QString m_text;
     std::vector<int> m_len;  // per chunk: characters shown, line break included

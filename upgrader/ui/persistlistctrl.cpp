@@ -4,7 +4,9 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QToolTip>
+#include <algorithm>
 
 #include "platform/registry.h"
 #include "upgrader/ui/settings.h"
@@ -35,6 +37,50 @@ CPersistListCtrl::~CPersistListCtrl() { Save(); }
 
 int CPersistListCtrl::HeaderWidth(int nColumn) const {
     return header()->fontMetrics().horizontalAdvance(headerItem()->text(nColumn)) + 16;
+}
+
+int CPersistListCtrl::ContentWidth(int nColumn) const {
+    int w = HeaderWidth(nColumn);
+    const QFontMetrics fm = fontMetrics();
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = topLevelItem(i);
+        const int icon = row->icon(nColumn).isNull() ? 0 : iconSize().width() + 4;
+        // The drawing leaves 3 pixels each side and cuts a text that comes within 6.
+        w = std::max(w, fm.horizontalAdvance(row->text(nColumn)) + icon + 10);
+    }
+    return w;
+}
+
+void CPersistListCtrl::FitColumnsToContent() {
+    for (int n = 0; n < columnCount(); ++n)
+        if (columnWidth(n) < ContentWidth(n))
+            setColumnWidth(n, ContentWidth(n));
+    StretchLastColumn();
+}
+
+void CPersistListCtrl::updateGeometries() {
+    QTreeWidget::updateGeometries();
+    StretchLastColumn();
+}
+
+void CPersistListCtrl::StretchLastColumn() {
+    const int last = columnCount() - 1;
+    if (last < 0 || m_bStretching)
+        return;
+    const QScopedValueRollback<bool> guard(m_bStretching, true);
+    int others = 0;
+    for (int n = 0; n < last; ++n)
+        others += columnWidth(n);
+    // Down to its content when a scroll bar takes room, never below it.
+    const int room = viewport()->width() - others;
+    const int width = std::max(room, std::min(columnWidth(last), ContentWidth(last)));
+    if (width != columnWidth(last) && width >= ContentWidth(last))
+        setColumnWidth(last, width);
+}
+
+void CPersistListCtrl::resizeEvent(QResizeEvent* e) {
+    QTreeWidget::resizeEvent(e);
+    StretchLastColumn();
 }
 
 bool CPersistListCtrl::RestoreColumnWidths(const std::string& strName, int nMode) {
@@ -84,6 +130,11 @@ bool CPersistListCtrl::viewportEvent(QEvent* e) {
         return QTreeWidget::viewportEvent(e);
     auto* he = static_cast<QHelpEvent*>(e);
     const QModelIndex index = indexAt(he->pos());
+    // A cell with a tool tip of its own (the status badges' legend) shows it.
+    if (const QString tip = index.data(Qt::ToolTipRole).toString(); index.isValid() && !tip.isEmpty()) {
+        QToolTip::showText(he->globalPos(), tip, viewport(), visualRect(index));
+        return true;
+    }
     const QString text = index.data(Qt::DisplayRole).toString();
     // A cell that is cut shows its whole text; others show none.
     if (index.isValid() && !text.isEmpty() && fontMetrics().horizontalAdvance(text) >= columnWidth(index.column()) - 6) {

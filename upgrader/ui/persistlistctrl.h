@@ -29,14 +29,24 @@ public:
 
     // The width a column's header text needs.
     int HeaderWidth(int nColumn) const;
+    // The width a column needs to show its header and every cell whole.
+    int ContentWidth(int nColumn) const;
+    // Widens every column that is narrower than its content; never narrows one.
+    void FitColumnsToContent();
+    // The last column takes whatever room the others leave.
+    void StretchLastColumn();
 
 protected:
     bool viewportEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    // Also when a scroll bar comes or goes and the room changes.
+    void updateGeometries() override;
 
 private:
     int m_nSortColumn = -10;  // -10: not read yet
     int m_nLastSortColumn = -10;
     std::string m_strKey;
+    bool m_bStretching = false;
 };
 
 // Draws cells cut with "..." when they do not fit, and the row's status image

@@ -1,6 +1,10 @@
 // Printing the review text: title block, pages, footers.
 #include "upgrader/ui/printricheditctrl.h"
 
+#include <langinfo.h>
+
+#include <cstdint>
+
 #include <QAbstractTextDocumentLayout>
 #include <QFileDialog>
 #include <QPainter>
@@ -23,6 +27,10 @@ std::unique_ptr<QTextDocument> CPrintRichEditCtrl::PrintableDocument() const {
     std::unique_ptr<QTextDocument> copy(document()->clone());
     copy->setUndoRedoEnabled(false);
     copy->setDefaultFont(font());
+    // A line wider than the page wraps, at a space or else anywhere.
+    QTextOption wrap = copy->defaultTextOption();
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    copy->setDefaultTextOption(wrap);
     // Colours given by the display layer live in the layouts, which a copy lacks:
     // write them into the copy's text.
     QTextBlock src = document()->begin();
@@ -49,6 +57,31 @@ QString& ChosenPrinterName() {
 }
 
 }  // namespace
+
+QPageSize LocalePaperSize() {
+#ifdef _NL_PAPER_WIDTH
+    // glibc gives the locale's paper in millimetres, as a number in the pointer.
+    const auto mm = [](nl_item item) { return static_cast<int>(reinterpret_cast<intptr_t>(nl_langinfo(item))); };
+    const int w = mm(_NL_PAPER_WIDTH), h = mm(_NL_PAPER_HEIGHT);
+    if (w > 0 && h > 0 && w < 2000 && h < 2000) {
+        const QPageSize::PageSizeId id = QPageSize::id(QSizeF(w, h), QPageSize::Millimeter, QPageSize::FuzzyMatch);
+        return id != QPageSize::Custom ? QPageSize(id) : QPageSize(QSizeF(w, h), QPageSize::Millimeter);
+    }
+#endif
+    return QPageSize(QPageSize::A4);
+}
+
+void PreparePrinter(QPrinter& printer, const QString& pdfPath) {
+    if (const QPrinterInfo current = CurrentPrinter(); !current.isNull() && pdfPath.isEmpty()) {
+        printer.setPrinterName(current.printerName());
+        if (const QPageSize size = current.defaultPageSize(); size.isValid())
+            printer.setPageSize(size);
+        return;
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdfPath);
+    printer.setPageSize(LocalePaperSize());
+}
 
 QPrinterInfo CurrentPrinter() {
     if (!ChosenPrinterName().isEmpty()) {
@@ -143,6 +176,12 @@ int CPrintRichEditCtrl::PrintTo(QPrinter& printer, const QString& title, const Q
     cur.insertBlock();
     cur.insertBlock();
     printer.setFullPage(true);
+    // The paper is the printer's.
+    const QRectF inches = printer.paperRect(QPrinter::Inch);
+    if (inches.width() > 0 && inches.height() > 0) {
+        m_nPaperWidth = qRound(inches.width() * 1440);
+        m_nPaperHeight = qRound(inches.height() * 1440);
+    }
     const int pages = PrintPagedDocument(printer, *doc, m_nLeftMargin, m_nTopMargin, m_nRightMargin, m_nBottomMargin);
     m_bPrinting = false;
     return pages;
@@ -150,15 +189,14 @@ int CPrintRichEditCtrl::PrintTo(QPrinter& printer, const QString& title, const Q
 
 int CPrintRichEditCtrl::PrintToPdf(const QString& path, const QString& title, const QColor& titleColor) {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setPageSize(QPageSize(QSizeF(m_nPaperWidth / 1440.0, m_nPaperHeight / 1440.0), QPageSize::Inch));
+    PreparePrinter(printer, path);
     return PrintTo(printer, title, titleColor);
 }
 
 bool CPrintRichEditCtrl::PrintOnCurrentPrinter(const QString& title, const QColor& titleColor) {
     if (const QPrinterInfo current = CurrentPrinter(); !current.isNull()) {
-        QPrinter printer(current, QPrinter::HighResolution);
+        QPrinter printer(QPrinter::HighResolution);
+        PreparePrinter(printer, QString());
         return PrintTo(printer, title, titleColor) > 0;
     }
     const QString path = QFileDialog::getSaveFileName(this, tr("Print to File"), QString(), tr("PDF files (*.pdf)"));

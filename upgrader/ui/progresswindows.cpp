@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -88,7 +90,7 @@ bool CSmallProgressWnd::IsCancelled() {
 QString CSmallProgressWnd::PercentText() const { return m_percent->text(); }
 
 CPrepareProgressWnd::CPrepareProgressWnd(QWidget* owner)
-    : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint) {
     setObjectName(QStringLiteral("102"));
     setWindowTitle(QString::fromLatin1(kTitlePreparing));
     const QColor text(98, 125, 185), back(199, 179, 182);
@@ -113,10 +115,17 @@ CPrepareProgressWnd::CPrepareProgressWnd(QWidget* owner)
     m_bar->setTextVisible(false);
     m_percent = new QLabel(QStringLiteral("00%"), this);
     m_percent->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setToolTip(QStringLiteral("Stop preparing; nothing is saved and you are asked again next time"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_bCancelled = true; });
     lay->addWidget(title);
     lay->addWidget(m_stage, 1);
     lay->addWidget(m_bar);
-    lay->addWidget(m_percent, 0, Qt::AlignRight);
+    auto* bottom = new QHBoxLayout();
+    bottom->addWidget(m_percent);
+    bottom->addStretch(1);
+    bottom->addWidget(m_cancel);
+    lay->addLayout(bottom);
     if (owner)
         move(owner->geometry().center() - rect().center());
     show();
@@ -125,6 +134,8 @@ CPrepareProgressWnd::CPrepareProgressWnd(QWidget* owner)
 
 void CPrepareProgressWnd::SetText(std::string_view text) {
     m_stage->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    // The work goes on right after: the text is painted now, not when it is over.
+    m_stage->repaint();
     Pump();
 }
 
@@ -134,7 +145,15 @@ void CPrepareProgressWnd::SetPercent(int percent) {
 
 bool CPrepareProgressWnd::IsCancelled() {
     Pump();
-    return false;
+    const bool b = m_bCancelled;
+    m_bCancelled = false;
+    return b;
+}
+
+void CPrepareProgressWnd::closeEvent(QCloseEvent* e) {
+    // The window goes when the work is done; closing it is a Cancel.
+    m_bCancelled = true;
+    e->ignore();
 }
 
 QString CPrepareProgressWnd::StageText() const { return m_stage->text(); }

@@ -36,22 +36,30 @@ private:
     bool m_bCancelled = false;
 };
 
-// The preparation window: no caption bar, title "Upgrading your site", the
-// percentage and the stage text, in the upgrader's colours.
+// The preparation window: "Preparing Site Files Upgrade..." in its caption bar,
+// the title "Upgrading your site", the percentage, the stage text in the upgrader's
+// colours, and Cancel (the preparation stops between two files).
 class CPrepareProgressWnd : public QWidget, public kor::ui::ProgressWindow {
     Q_OBJECT
 public:
     explicit CPrepareProgressWnd(QWidget* owner);
     void SetText(std::string_view text) override;
     void SetPercent(int percent) override;
-    bool IsCancelled() override;  // no Cancel: runs pending events, never true
+    // Runs pending events; true when Cancel was pressed since the last question.
+    bool IsCancelled() override;
     QString StageText() const;
     QString PercentText() const;
+    QPushButton* CancelButton() const { return m_cancel; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;  // closing the window asks to cancel
 
 private:
     QProgressBar* m_bar;
     QLabel* m_percent;
     QLabel* m_stage;
+    QPushButton* m_cancel;
+    bool m_bCancelled = false;
 };
 
 // The Qt port with the upgrader's own progress windows: "Preparing Site Files

@@ -12,7 +12,9 @@
 #include <QPrinterInfo>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <unordered_map>
 
+#include "upgrader/engine/reviewcounts.h"
 #include "upgrader/ui/persistlistctrl.h"
 #include "upgrader/ui/printricheditctrl.h"
 #include "upgrader/ui/settings.h"
@@ -27,6 +29,20 @@ constexpr const char* kListName = "SiteViewList";
 QString FromStd(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QString Condition(const CTemplateUpgrade& item) { return item.m_log.empty() ? QString() : FromStd(item.m_log.back()); }
+
+// Columns 4 to 6: the line counts the site status prints.
+constexpr int kColumnCount = 7;
+constexpr int kFirstCountColumn = 4;
+
+// The badges' legend, for the tool tip of the "Status" header.
+QString Legend() {
+    QString out = QStringLiteral("Status of each file:");
+    out += QStringLiteral("\n  ?   ") + CSiteView::StatusLegend(0);
+    out += QStringLiteral("\n  !!  ") + CSiteView::StatusLegend(0, true);
+    for (int s = 1; s <= 3; ++s)
+        out += QStringLiteral("\n  %1 ").arg(s == 1 ? "C  " : s == 2 ? "OK " : "!  ") + CSiteView::StatusLegend(s);
+    return out;
+}
 
 }  // namespace
 
@@ -49,27 +65,48 @@ CPrintOptionsDlg::CPrintOptionsDlg(bool bDesc, bool bStatus, bool bInfo, QWidget
     lay->addWidget(box);
 }
 
-QIcon CSiteView::StatusImage(int nStatus) {
-    // 32 x 16 images, one per status: awaiting approval, copied, accepted, original missing.
-    static const QColor kColors[4] = {QColor(220, 40, 40), QColor(40, 110, 220), QColor(30, 150, 60),
-                                      QColor(200, 140, 0)};
+QIcon CSiteView::StatusImage(int nStatus, bool bConflict) {
+    // 32 x 16 images, one per status: awaiting approval, copied, accepted, original
+    // missing; and a file awaiting approval with conflicts. The marks tell them
+    // apart without their colours.
+    static const QColor kColors[4] = {QColor(190, 30, 30), QColor(30, 90, 200), QColor(20, 120, 40),
+                                      QColor(160, 100, 0)};
     static const char* kMarks[4] = {"?", "C", "OK", "!"};
     if (nStatus < 0 || nStatus > 3)
         return QIcon();
+    const bool conflict = bConflict && nStatus == kStatusAwaitingApproval;
     QPixmap pm(32, 16);
     pm.fill(Qt::white);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(kColors[nStatus]);
+    p.setBrush(conflict ? QColor(128, 0, 128) : kColors[nStatus]);
     p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(2, 1, 28, 14), 5, 5);
+    if (conflict) {
+        // A diamond-ended badge: the shape differs too.
+        const QPointF pts[6] = {{1, 8}, {7, 1}, {25, 1}, {31, 8}, {25, 15}, {7, 15}};
+        p.drawPolygon(pts, 6);
+    } else {
+        p.drawRoundedRect(QRectF(2, 1, 28, 14), 5, 5);
+    }
     p.setPen(Qt::white);
     QFont f = p.font();
     f.setPixelSize(10);
     f.setBold(true);
     p.setFont(f);
-    p.drawText(QRect(2, 1, 28, 14), Qt::AlignCenter, QString::fromLatin1(kMarks[nStatus]));
+    p.drawText(QRect(2, 1, 28, 14), Qt::AlignCenter, conflict ? QStringLiteral("!!") : QString::fromLatin1(kMarks[nStatus]));
     return QIcon(pm);
+}
+
+QString CSiteView::StatusLegend(int nStatus, bool bConflict) {
+    if (nStatus == kStatusAwaitingApproval && bConflict)
+        return QStringLiteral("Conflict: your changes and the new theme's meet; decide before upgrading");
+    switch (nStatus) {
+    case kStatusAwaitingApproval: return QStringLiteral("Awaiting your approval: a merged file is proposed");
+    case kStatusCopied: return QStringLiteral("Settled: one version was copied");
+    case kStatusSameOrAccepted: return QStringLiteral("Settled: the same in every version, or accepted");
+    case kStatusOriginalMissing: return QStringLiteral("Settled: the new file was copied (no original theme file)");
+    default: return QString();
+    }
 }
 
 CSiteView::CSiteView(CKorSiteUpgraderDoc& doc, CCommandRouter* pRouter, QWidget* parent)
@@ -111,11 +148,15 @@ void CSiteView::OnInitialUpdate() {
         m_pRouter->Register(this);
     m_list->setUpdatesEnabled(false);
     m_list->setHeaderLabels({QStringLiteral("Status"), QStringLiteral("File"), QStringLiteral("Description"),
-                             QStringLiteral("Condition")});
+                             QStringLiteral("Condition"), QStringLiteral("No. Lines"),
+                             QStringLiteral("No. Deleted Lines"), QStringLiteral("No. New Lines")});
     m_list->headerItem()->setTextAlignment(0, Qt::AlignCenter);
+    m_list->headerItem()->setToolTip(0, Legend());
+    for (int c = kFirstCountColumn; c < kColumnCount; ++c)
+        m_list->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     m_list->RestoreColumnWidths(kListName, 1);
     int32_t col = static_cast<int32_t>(ReadSetting("SiteViewSortCol", 0));
-    m_nSortCol = (col < 0 || col > 3) ? 0 : col;  // a negative column counts as 0
+    m_nSortCol = (col < 0 || col >= kColumnCount) ? 0 : col;  // a negative column counts as 0
     m_bSortDesc = ReadSetting("SiteViewSortColToggle", 0) != 0;
     m_bPrintStatus = ReadSetting("SiteViewPrintStatus", 1) != 0;
     m_bPrintInfo = ReadSetting("SiteViewPrintInfo", 1) != 0;
@@ -140,16 +181,26 @@ int CSiteView::RowOf(const CTemplateUpgrade* pItem) const {
 }
 
 void CSiteView::SetRowTexts(QTreeWidgetItem* row, const CTemplateUpgrade& item) {
-    row->setIcon(0, StatusImage(item.m_nStatus));
+    const bool conflict = HasConflicts(item);
+    row->setIcon(0, StatusImage(item.m_nStatus, conflict));
+    row->setToolTip(0, StatusLegend(item.m_nStatus, conflict));
     row->setText(1, FromStd(item.m_strName));
     row->setText(2, FromStd(item.m_strDescription));
     row->setText(3, Condition(item));
     row->setTextAlignment(0, Qt::AlignCenter);
+    const std::optional<LineCounts> n = CountLines(item);
+    const int counts[3] = {n ? n->nLines : 0, n ? n->nDeleted : 0, n ? n->nNew : 0};
+    for (int c = 0; c < 3; ++c) {
+        row->setText(kFirstCountColumn + c, n ? QString::number(counts[c]) : QString());
+        row->setTextAlignment(kFirstCountColumn + c, Qt::AlignRight | Qt::AlignVCenter);
+    }
 }
 
 void CSiteView::FillList() {
     m_bFilling = true;
     const int selected = m_list->currentItem() ? m_list->indexOfTopLevelItem(m_list->currentItem()) : -1;
+    // The current file stays current when it is still listed.
+    CTemplateUpgrade* const current = m_doc.Owns(m_doc.m_pCurrent) ? m_doc.m_pCurrent : nullptr;
     m_list->clear();
     for (const auto& item : m_doc.m_items) {
         if (item->m_nStatus != kStatusAwaitingApproval && !m_bShowAll)
@@ -159,9 +210,12 @@ void CSiteView::FillList() {
         SetRowTexts(row, *item);
     }
     Sort();
+    m_list->FitColumnsToContent();
     m_bFilling = false;
     const int n = m_list->topLevelItemCount();
-    const int row = (selected >= 0 && selected < n) ? selected : (n > 0 ? 0 : -1);
+    int row = RowOf(current);
+    if (row < 0)
+        row = (selected >= 0 && selected < n) ? selected : (n > 0 ? 0 : -1);
     if (row >= 0)
         m_list->setCurrentItem(m_list->topLevelItem(row));  // makes its item current
 }
@@ -172,16 +226,32 @@ void CSiteView::Sort() {
         rows.append(m_list->takeTopLevelItem(0));
     const int col = m_nSortCol;
     const bool desc = m_bSortDesc;
+    // Rows that are equal in the sort column keep a stable order: by name, then as
+    // the document holds them.
+    std::unordered_map<const CTemplateUpgrade*, int> order;
+    for (const auto& item : m_doc.m_items)
+        order.emplace(item.get(), static_cast<int>(order.size()));
+    const auto docIndex = [&](const CTemplateUpgrade* p) {
+        auto it = order.find(p);
+        return it == order.end() ? -1 : it->second;
+    };
     std::sort(rows.begin(), rows.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        const CTemplateUpgrade* ia = ItemOfRow(a);
+        const CTemplateUpgrade* ib = ItemOfRow(b);
         int cmp;
-        if (col == 0) {
-            const CTemplateUpgrade* ia = ItemOfRow(a);
-            const CTemplateUpgrade* ib = ItemOfRow(b);
+        if (col == 0)
             cmp = (ia ? ia->m_nStatus : 0) - (ib ? ib->m_nStatus : 0);
-        } else {
+        else if (col >= kFirstCountColumn)
+            cmp = a->text(col).toInt() - b->text(col).toInt();
+        else
             cmp = QString::compare(a->text(col), b->text(col), Qt::CaseInsensitive);
-        }
-        return desc ? cmp > 0 : cmp < 0;
+        if (desc)
+            cmp = -cmp;
+        if (cmp == 0)
+            cmp = QString::compare(a->text(1), b->text(1), Qt::CaseInsensitive);
+        if (cmp == 0)
+            cmp = docIndex(ia) - docIndex(ib);
+        return cmp < 0;
     });
     m_list->addTopLevelItems(rows);
 }
@@ -252,7 +322,8 @@ void CSiteView::OnSiteStatus() {
     m_bPrintStatus = dlg.m_status->isChecked();
     m_bPrintInfo = dlg.m_info->isChecked();
     if (const QPrinterInfo current = CurrentPrinter(); !current.isNull()) {
-        QPrinter printer(current, QPrinter::HighResolution);
+        QPrinter printer(QPrinter::HighResolution);
+        PreparePrinter(printer, QString());
         PrintStatus(printer);
         return;
     }
@@ -261,8 +332,7 @@ void CSiteView::OnSiteStatus() {
     if (path.isEmpty())
         return;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
+    PreparePrinter(printer, path);
     PrintStatus(printer);
 }
 
@@ -278,39 +348,50 @@ int CSiteView::PrintStatus(QPrinter& printer) {
     p.setFont(font);
     const int lineH = p.fontMetrics().boundingRect(QStringLiteral("|abc")).height() * 7 / 6;
     const int indent = p.fontMetrics().horizontalAdvance(QStringLiteral("MMMM"));
-    const int linesPerItem = 1 + (m_bPrintDesc ? 1 : 0) + (m_bPrintStatus ? 1 : 0) + (m_bPrintInfo ? 1 : 0);
+    // Long texts wrap inside the margins (at a space where there is one).
+    constexpr int kWrap = Qt::TextWordWrap | Qt::TextWrapAnywhere;
+    const auto height = [&](const QString& text, int left) {
+        const QRect r = p.boundingRect(QRect(left, 0, page.right() - left, 1 << 20), kWrap, text);
+        return std::max(lineH, (r.height() + lineH - 1) / lineH * lineH);
+    };
+    const auto draw = [&](int& y, const QString& text, int left) {
+        const int h = height(text, left);
+        p.drawText(QRect(left, y, page.right() - left, h), kWrap | Qt::AlignTop, text);
+        y += h;
+    };
+    const auto lines = [&](const QTreeWidgetItem* row) {
+        QStringList out{row->text(1)};
+        if (m_bPrintDesc)
+            out << row->text(2);
+        if (m_bPrintStatus)
+            out << row->text(3);
+        if (m_bPrintInfo)
+            out << QStringLiteral("No. Lines: %1; No. Deleted Lines: %2; No. New Lines: %3")
+                       .arg(row->text(4), row->text(5), row->text(6));
+        return out;
+    };
     int next = 0, pageNo = 1;
     const int count = m_list->topLevelItemCount();
     for (;;) {
         int y = page.top();
         if (pageNo == 1) {
             const QString now = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
-            p.drawText(page.left(), y + lineH, QStringLiteral("%1 - %2 - %3").arg(now, FromStd(m_doc.m_strSiteName),
-                                                                                 QStringLiteral("Site Upgrade Status")));
-            y += lineH;
+            draw(y, QStringLiteral("%1 - %2 - %3").arg(now, FromStd(m_doc.m_strSiteName), QStringLiteral("Site Upgrade Status")),
+                 page.left());
             p.drawLine(page.left(), y + lineH / 2, page.right(), y + lineH / 2);
             y += 2 * lineH;
         }
         // At least one item per page, so a page too small for one never loops.
         bool first = true;
-        while (next < count && (first || y + linesPerItem * lineH <= page.bottom())) {
-            const QTreeWidgetItem* row = m_list->topLevelItem(next);
-            p.drawText(page.left(), y + lineH, row->text(1));
-            y += lineH;
-            if (m_bPrintDesc) {
-                p.drawText(page.left() + indent, y + lineH, row->text(2));
-                y += lineH;
-            }
-            if (m_bPrintStatus) {
-                p.drawText(page.left() + indent, y + lineH, row->text(3));
-                y += lineH;
-            }
-            if (m_bPrintInfo) {
-                p.drawText(page.left() + indent, y + lineH,
-                           QStringLiteral("No. Lines: %1; No. Deleted Lines: %2; No. New Lines: %3")
-                               .arg(row->text(4), row->text(5), row->text(6)));
-                y += lineH;
-            }
+        while (next < count) {
+            const QStringList texts = lines(m_list->topLevelItem(next));
+            int need = lineH;  // the empty line after each file
+            for (int i = 0; i < texts.size(); ++i)
+                need += height(texts[i], page.left() + (i ? indent : 0));
+            if (!first && y + need > page.bottom())
+                break;
+            for (int i = 0; i < texts.size(); ++i)
+                draw(y, texts[i], page.left() + (i ? indent : 0));
             y += lineH;
             ++next;
             first = false;
@@ -324,6 +405,26 @@ int CSiteView::PrintStatus(QPrinter& printer) {
     }
     p.end();
     return pageNo;
+}
+
+void CSiteView::RefreshRow(CTemplateUpgrade* pItem) {
+    const int row = pItem ? RowOf(pItem) : -1;
+    if (row < 0)
+        return;
+    // Only when something shown changed: the badge, the condition or the counts.
+    QTreeWidgetItem* r = m_list->topLevelItem(row);
+    const std::optional<LineCounts> n = CountLines(*pItem);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                            .arg(pItem->m_nStatus)
+                            .arg(HasConflicts(*pItem))
+                            .arg(Condition(*pItem))
+                            .arg(n ? n->nLines : -1)
+                            .arg(n ? n->nDeleted : -1)
+                            .arg(n ? n->nNew : -1);
+    if (r->data(0, kItemRole + 1).toString() == key)
+        return;
+    r->setData(0, kItemRole + 1, key);
+    SetRowTexts(r, *pItem);
 }
 
 }  // namespace kor::upgrader::views

@@ -40,6 +40,8 @@ public:
     bool OnUpdateCmdUI(int nID, CmdUI& ui) override;
 
     void FillList();
+    // Shows an item's row afresh when its badge, condition or counts changed.
+    void RefreshRow(CTemplateUpgrade* pItem);
     // A click on a column header.
     void SortBy(int nColumn);
     // Prints the status of every listed file; returns the pages printed (0: none).
@@ -53,7 +55,10 @@ public:
     bool SortDescending() const { return m_bSortDesc; }
     // The row of an item, or -1.
     int RowOf(const CTemplateUpgrade* pItem) const;
-    static QIcon StatusImage(int nStatus);
+    // The badge of a status (0..3), or of a file awaiting approval that has
+    // conflicts; its legend text.
+    static QIcon StatusImage(int nStatus, bool bConflict = false);
+    static QString StatusLegend(int nStatus, bool bConflict = false);
 
     bool m_bPrintDesc = true, m_bPrintStatus = true, m_bPrintInfo = true;
 

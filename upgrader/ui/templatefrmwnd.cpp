@@ -3,14 +3,18 @@
 
 #include <QApplication>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include "upgrader/ui/colorbar.h"
 #include "upgrader/ui/diffoptionsdlg.h"
+#include "upgrader/ui/findbar.h"
 #include "upgrader/ui/settings.h"
 #include "upgrader/ui/templateviews.h"
+#include "upgrader/ui/toolicons.h"
 
 namespace kor::upgrader::views {
 
@@ -19,8 +23,15 @@ namespace {
 struct ToolButton {
     int id;
     const char* text;
-    QStyle::StandardPixmap icon;
+    QStyle::StandardPixmap icon;  // used when the command has no picture of its own
 };
+
+constexpr int kMinSourceWidth = 75;
+
+bool SameFont(const QFont& a, const QFont& b) {
+    return a.family() == b.family() && a.pointSizeF() == b.pointSizeF() && a.weight() == b.weight() &&
+           a.italic() == b.italic() && a.styleName() == b.styleName();
+}
 
 }  // namespace
 
@@ -33,26 +44,35 @@ CTemplateFrmWnd::CTemplateFrmWnd(CKorSiteUpgraderDoc& doc, CCommandRouter* pRout
     m_toolBar->setObjectName(QStringLiteral("142"));
     m_toolBar->setIconSize(QSize(16, 16));
     const ToolButton buttons[] = {
-        {ID_ORIGINAL_THEME, "Original Theme", QStyle::SP_FileIcon},
-        {ID_ORIGINAL_SITE, "Original Site", QStyle::SP_FileDialogDetailedView},
-        {ID_NEW_THEME, "New Theme", QStyle::SP_FileDialogNewFolder},
-        {ID_UPGRADED_SITE, "Upgraded Site", QStyle::SP_DialogApplyButton},
+        {ID_ORIGINAL_THEME, "Original Theme (Ctrl+1)", QStyle::SP_FileIcon},
+        {ID_ORIGINAL_SITE, "Original Site (Ctrl+2)", QStyle::SP_FileDialogDetailedView},
+        {ID_NEW_THEME, "New Theme (Ctrl+3)", QStyle::SP_FileDialogNewFolder},
+        {ID_UPGRADED_SITE, "Upgraded Site (Ctrl+4)", QStyle::SP_DialogApplyButton},
         {0, nullptr, QStyle::SP_CustomBase},
         {ID_EDIT_CUT, "Cut", QStyle::SP_TrashIcon},
         {ID_EDIT_COPY, "Copy", QStyle::SP_FileDialogContentsView},
         {ID_EDIT_PASTE, "Paste", QStyle::SP_DialogOpenButton},
-        {ID_EDIT_UNDO, "Undo", QStyle::SP_ArrowBack},
+        {ID_EDIT_UNDO, "Undo (Ctrl+Z)", QStyle::SP_ArrowBack},
+        {ID_EDIT_REDO, "Redo (Ctrl+Y)", QStyle::SP_ArrowForward},
         {0, nullptr, QStyle::SP_CustomBase},
         {ID_FONTS, "Fonts...", QStyle::SP_DesktopIcon},
         {0, nullptr, QStyle::SP_CustomBase},
         {ID_CHUNKS_REMOVED, "Chunks removed", QStyle::SP_LineEditClearButton},
+        {0, nullptr, QStyle::SP_CustomBase},
+        {ID_PREV_CHANGE, "Previous change (Shift+F8, Alt+Up)", QStyle::SP_ArrowUp},
+        {ID_NEXT_CHANGE, "Next change (F8, Alt+Down)", QStyle::SP_ArrowDown},
+        {ID_PREV_CONFLICT, "Previous conflict (Ctrl+Shift+F8)", QStyle::SP_ArrowUp},
+        {ID_NEXT_CONFLICT, "Next conflict (Ctrl+F8)", QStyle::SP_ArrowDown},
     };
     for (const ToolButton& b : buttons) {
         if (b.id == 0) {
             m_toolBar->addSeparator();
             continue;
         }
-        QAction* a = m_toolBar->addAction(style()->standardIcon(b.icon), QString::fromLatin1(b.text));
+        QIcon icon = CommandIcon(b.id);
+        if (icon.isNull())
+            icon = style()->standardIcon(b.icon);
+        QAction* a = m_toolBar->addAction(icon, QString::fromLatin1(b.text));
         a->setStatusTip(QString::fromLatin1(b.text));
         const bool checkable = (b.id >= ID_ORIGINAL_THEME && b.id <= ID_UPGRADED_SITE) || b.id == ID_CHUNKS_REMOVED;
         a->setCheckable(checkable);
@@ -87,15 +107,27 @@ CTemplateFrmWnd::CTemplateFrmWnd(CKorSiteUpgraderDoc& doc, CCommandRouter* pRout
         menu.exec(at);
     });
 
-    m_splitter = new QSplitter(Qt::Horizontal, this);
+    auto* central = new QWidget(this);
+    auto* lay = new QVBoxLayout(central);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    m_splitter = new QSplitter(Qt::Horizontal, central);
     m_splitter->setChildrenCollapsible(false);
     m_simple = new CSimpleTemplateView(doc, pRouter, m_splitter);
     m_merged = new CTemplateView(doc, pRouter, m_splitter);
+    m_simple->SetPartner(m_merged);
+    m_merged->SetPartner(m_simple);
+    m_simple->setMinimumWidth(kMinSourceWidth);
     m_splitter->addWidget(m_simple);
     m_splitter->addWidget(m_merged);
-    m_splitter->setStretchFactor(0, 0);
+    // Both grow with the window, so the source keeps its share of it.
+    m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 1);
-    setCentralWidget(m_splitter);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { KeepSourceAtMostHalf(); });
+    m_find = new CFindBar([this] { return static_cast<QTextEdit*>(ActiveView()->TextControl()); }, central);
+    lay->addWidget(m_find);
+    lay->addWidget(m_splitter, 1);
+    setCentralWidget(central);
     m_active = m_merged;  // the merged view is active at start
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         for (QWidget* w = now; w; w = w->parentWidget()) {
@@ -132,6 +164,14 @@ bool CTemplateFrmWnd::OnCmdMsg(int nID) {
         OnFonts();
         return true;
     }
+    if (nID == ID_EDIT_FIND) {
+        m_find->Open();
+        return true;
+    }
+    if (nID == ID_EDIT_REPEAT || nID == ID_FIND_PREVIOUS) {
+        m_find->FindNext(nID == ID_FIND_PREVIOUS);
+        return true;
+    }
     if (nID >= ID_COLOR_FIRST && nID <= ID_COLOR_LAST) {
         OnColorCommand(nID);
         return true;
@@ -142,7 +182,7 @@ bool CTemplateFrmWnd::OnCmdMsg(int nID) {
 }
 
 bool CTemplateFrmWnd::OnUpdateCmdUI(int nID, CmdUI& ui) {
-    if (nID == ID_FONTS) {
+    if (nID == ID_FONTS || nID == ID_EDIT_FIND || nID == ID_EDIT_REPEAT || nID == ID_FIND_PREVIOUS) {
         ui.bEnabled = true;
         return true;
     }
@@ -155,6 +195,8 @@ void CTemplateFrmWnd::RefreshCommandStates() {
     for (auto& [id, action] : m_actions) {
         CmdUI ui;
         if (id >= ID_FIRST_BROADCAST && id <= ID_LAST_BROADCAST && id != ID_FONTS && m_pRouter)
+            ui = m_pRouter->CommandState(id);
+        else if (id >= ID_EDIT_FIRST && id <= ID_EDIT_LAST && m_pRouter)
             ui = m_pRouter->CommandState(id);
         else
             OnUpdateCmdUI(id, ui);
@@ -177,16 +219,54 @@ void CTemplateFrmWnd::SetReviewFont(const QFont& font) {
 }
 
 void CTemplateFrmWnd::OnFonts() {
-    bool ok = false;
-    // Every screen font may be chosen, proportional ones too.
-    QFont chosen = QFontDialog::getFont(&ok, m_font, this, QStringLiteral("Fonts"));
-    if (!ok)
+    // Every screen font may be chosen, proportional ones too. The dialog opens on
+    // the font the views really use (the review font's family may be a substitute).
+    QFontDialog dlg(this);
+    dlg.setWindowTitle(QStringLiteral("Fonts"));
+    QFont shown = m_font;
+    shown.setFamily(QFontInfo(m_font).family());
+    dlg.setCurrentFont(shown);
+    const QFont opened = dlg.currentFont();
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    QFont chosen = dlg.selectedFont();
+    // OK without a change changes nothing.
+    if (SameFont(chosen, opened))
         return;
     // No effects: colour, underline and strikeout stay the chunks'.
     chosen.setUnderline(false);
     chosen.setStrikeOut(false);
     chosen.setOverline(false);
     SetReviewFont(chosen);
+}
+
+void CTemplateFrmWnd::KeepSourceAtMostHalf() {
+    QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() != 2)
+        return;
+    const int total = sizes[0] + sizes[1];
+    if (sizes[0] <= total / 2)
+        return;
+    m_splitter->setSizes({total / 2, total - total / 2});
+}
+
+void CTemplateFrmWnd::PlaceBars() {
+    // One row when both bars fit; otherwise the colour bar gets a row of its own,
+    // so that every tool stays on screen in a narrow window.
+    const int need = m_toolBar->sizeHint().width() + m_colorBand->sizeHint().width() + 16;
+    const bool breakNeeded = width() < need;
+    if (breakNeeded == toolBarBreak(m_colorBand))
+        return;
+    if (breakNeeded)
+        insertToolBarBreak(m_colorBand);
+    else
+        removeToolBarBreak(m_colorBand);
+}
+
+void CTemplateFrmWnd::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    PlaceBars();
+    KeepSourceAtMostHalf();
 }
 
 void CTemplateFrmWnd::RestoreLayout(int nMainWidth) {

@@ -17,6 +17,7 @@ namespace kor::upgrader::views {
 
 class CColorBar;
 class CColorMenu;
+class CFindBar;
 class CSimpleTemplateView;
 class CTemplateView;
 class CReviewViewBase;
@@ -49,9 +50,19 @@ public:
     CColorBar* ColorBar() const { return m_colorBar; }
     QSplitter* Splitter() const { return m_splitter; }
     QToolBar* ToolBar() const { return m_toolBar; }
+    QToolBar* ColorBand() const { return m_colorBand; }
+    CFindBar* FindBar() const { return m_find; }
+    // True when both bars share one row (the window is wide enough for them).
+    bool BarsShareARow() const { return !toolBarBreak(m_colorBand); }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void OnFonts();
+    void PlaceBars();
+    // The source view is never wider than half the review area.
+    void KeepSourceAtMostHalf();
 
     CKorSiteUpgraderDoc& m_doc;
     CCommandRouter* m_pRouter;
@@ -64,6 +75,7 @@ private:
     CTemplateView* m_merged = nullptr;
     QPointer<CReviewViewBase> m_active;
     std::map<int, QAction*> m_actions;
+    CFindBar* m_find = nullptr;
 };
 
 }  // namespace kor::upgrader::views

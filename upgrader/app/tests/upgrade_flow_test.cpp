@@ -3,7 +3,9 @@
 // answered through KOR_UI_ANSWERS and read back from KOR_UI_LOG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -145,20 +147,61 @@ TEST_F(UpgradeFlow, SaveCancelledHalfWayLeavesNoDocument) {
     EXPECT_TRUE(fs::Exists(Doc()));
 }
 
-TEST_F(UpgradeFlow, DemoUpgradeRunsWithoutAnyone) {
-    RunResult run;
-    {
+TEST_F(UpgradeFlow, CancelDuringPreparationWritesNothingAndAsksAgain) {
+    const std::string m1 = AddFile("m1.html", kMergeOld, kMergeUser, kMergeNew);
+    AddFile("c.html", "<p>c</p>\n", "<p>c</p>\n", "<p>c new</p>\n");
+    AddFile("m2.html", kMergeOld, kMergeUser, kMergeNew);
+    // Yes: review; Cancel in the preparation window after the first file; Yes: really cancel.
+    const RunResult run = Upgrade("yes,yes", "1");
+    EXPECT_EQ(run.rc, 1) << run.out << run.ui;
+    EXPECT_NE(run.ui.find("Are you sure you want to cancel?"), std::string::npos) << run.ui;
+    EXPECT_FALSE(fs::Exists(Doc()));
+    EXPECT_EQ(Read("site/m1.html"), kMergeUser);
+    EXPECT_EQ(Read("site/c.html"), "<p>c</p>\n");  // the preparation stopped before it
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(P("site"))) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"c.html", "m1.html", "m2.html"}));  // nothing half-written
+    // The next start prepares again and asks again.
+    const RunResult again = Upgrade("yes,yes");
+    EXPECT_EQ(again.rc, 0) << again.out << again.ui;
+    EXPECT_EQ(Count(again.ui, kQuestion), 1u) << again.ui;
+    EXPECT_TRUE(fs::Exists(Doc()));
+    EXPECT_EQ(FileStatus(m1), "0");
+}
+
+TEST_F(UpgradeFlow, DemoReviewsAMergeAndAConflictWithoutAnyone) {
+    const auto demo = [&](std::vector<std::string> extra) {
         std::vector<std::string> argv{"--home", Home(), "demo", "upgrade"};
-        proc::Options o;
-        ::unsetenv("KOR_UI_ANSWERS");
-        auto r = proc::Run(path::Join(BinDir(), "storlane-host"), argv, o);
-        ASSERT_TRUE(r.ok());
-        run.rc = r->exitCode;
-        run.out = r->output;
-    }
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        // Nobody there and no display: the default answers and pictures of the window.
+        for (const char* name : {"KOR_UI_ANSWERS", "KOR_UI_LOG", "DISPLAY", "WAYLAND_DISPLAY"}) ::unsetenv(name);
+        auto r = proc::Run(path::Join(BinDir(), "storlane-host"), argv, proc::Options{});
+        RunResult run;
+        if (r) {
+            run.rc = r->exitCode;
+            run.out = r->output;
+        }
+        return run;
+    };
+    const RunResult run = demo({});
     EXPECT_EQ(run.rc, 0) << run.out;
-    EXPECT_NE(run.out.find("status 3 (all files upgraded)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("merged: 0 conflicts"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("conflict: 1 conflict"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("settled: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 files await your review, 1 with conflicts"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("(not written)"), std::string::npos) << run.out;
+    for (const char* shot : {"review-merged.png", "review-conflict.png", "review-use-my-version.png"}) {
+        const auto bytes = fs::ReadFile(path::Join(Home(), std::string("screenshots/") + shot));
+        EXPECT_TRUE(bytes && bytes->size() > 1000) << shot;
+    }
+    // Answering No replaces every edited file: settled, but never "all files upgraded".
+    const RunResult no = demo({"--answers", "no"});
+    EXPECT_EQ(no.rc, 0) << no.out;
+    EXPECT_EQ(no.out.find("all files upgraded"), std::string::npos) << no.out;
+    EXPECT_NE(no.out.find("status 3 (all files settled; 3 of your edits replaced by the new version"), std::string::npos)
+        << no.out;
+    EXPECT_NE(no.out.find("Your edit was replaced by the new version; your copy: "), std::string::npos) << no.out;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/uiport.h"
 #include "upgrade_test_home.h"
 #include "upgrader/engine/korsiteupgraderdoc.h"
+#include "upgrader/engine/reviewcounts.h"
 #include "upgrader/engine/scriptupgrade.h"
 
 namespace kor::upgrader {
@@ -332,12 +333,13 @@ public:
         std::string text;
         ui::Buttons buttons;
         ui::Icon icon;
+        int defaultButton = 0;
     };
     RecordingPort(std::vector<ui::Answer> answers, std::vector<Box>& boxes)
         : m_answers(std::move(answers)), m_boxes(boxes) {}
     ui::Answer MessageBox(std::string_view text, std::string_view, ui::Buttons buttons, ui::Icon icon,
                           int defaultButton) override {
-        m_boxes.push_back({std::string(text), buttons, icon});
+        m_boxes.push_back({std::string(text), buttons, icon, defaultButton});
         if (m_next < m_answers.size()) return m_answers[m_next++];
         return ui::DefaultAnswer(buttons, defaultButton);
     }
@@ -459,6 +461,63 @@ TEST_F(DocTest, NewOptionsOnAnEditedFileAskWithAPlainQuestion) {
     EXPECT_EQ(shown.boxes[0].buttons, ui::Buttons::YesNo);
     EXPECT_EQ(shown.boxes[0].icon, ui::Icon::None);
     EXPECT_EQ(doc.m_items[0]->m_nDiffOptions, kDefaultDiffOptions);
+}
+
+// "a.html" merges cleanly; in "b.html" the user and the theme changed the same line.
+class ConflictDocTest : public DocTest {
+protected:
+    void SetUp() override {
+        DocTest::SetUp();
+        docPath = dir.Path("shop.ksu");
+        const int64_t id = home.AddJob("Shop", "7.0.2", 1, docPath);
+        AddRow(id, "a.html", "<p>a</p>\n<p>b</p>\n", "<p>mine</p>\n<p>b</p>\n", "<p>a</p>\n<p>theirs</p>\n", 0);
+        AddRow(id, "b.html", "<p>a</p>\n", "<p>mine</p>\n", "<p>theirs</p>\n", 0);
+        ASSERT_TRUE(job.FindJob("Shop"));
+        Answers("yes");
+        ASSERT_TRUE(doc.OnNewDocument()) << UiLog();
+        ASSERT_EQ(doc.m_items.size(), 2u);
+        ASSERT_TRUE(HasConflicts(*doc.m_items[1]));
+        ASSERT_FALSE(HasConflicts(*doc.m_items[0]));
+    }
+    CKorSiteUpgraderDoc doc{&job};
+};
+
+TEST_F(ConflictDocTest, UpgradeOnAFileWithConflictsAsksAndNoIsTheDefault) {
+    CTemplateUpgrade* b = doc.m_items[1].get();
+    doc.SetCurrentItem(b);
+    {
+        RecordedBoxes shown({});  // nobody answers: the default
+        doc.OnUpgradeTemplate();
+        ASSERT_EQ(shown.boxes.size(), 1u);
+        EXPECT_EQ(shown.boxes[0].text, str::Format(kMsgAskUpgradeConflict, "site_b.html"));
+        EXPECT_EQ(shown.boxes[0].buttons, ui::Buttons::YesNo);
+        EXPECT_EQ(shown.boxes[0].defaultButton, 1);
+    }
+    EXPECT_EQ(b->m_nStatus, kStatusAwaitingApproval);
+    EXPECT_EQ(dir.Read("site_b.html"), "<p>mine</p>\n");
+    {
+        RecordedBoxes shown({ui::Answer::Yes});
+        doc.OnUpgradeTemplate();
+    }
+    EXPECT_EQ(b->m_nStatus, kStatusSameOrAccepted);
+    // A file without conflicts is upgraded without the question.
+    doc.SetCurrentItem(doc.m_items[0].get());
+    RecordedBoxes shown({});
+    doc.OnUpgradeTemplate();
+    EXPECT_TRUE(shown.boxes.empty());
+    EXPECT_EQ(doc.m_items[0]->m_nStatus, kStatusSameOrAccepted);
+}
+
+TEST_F(ConflictDocTest, UpgradeSiteNamesTheFilesWithConflictsAndByDefaultLeavesThem) {
+    RecordedBoxes shown({ui::Answer::Yes});  // the whole site: yes; the conflicts: the default
+    doc.OnUpgradeSite();
+    ASSERT_EQ(shown.boxes.size(), 2u);
+    EXPECT_EQ(shown.boxes[0].text, kMsgAskUpgradeSite);
+    EXPECT_EQ(shown.boxes[1].text, str::Format(kMsgAskUpgradeSiteConflicts, "    site_b.html\n"));
+    EXPECT_EQ(shown.boxes[1].defaultButton, 1);
+    EXPECT_EQ(doc.m_items[0]->m_nStatus, kStatusSameOrAccepted);
+    EXPECT_EQ(doc.m_items[1]->m_nStatus, kStatusAwaitingApproval);
+    EXPECT_FALSE(doc.m_bAllDone);
 }
 
 TEST(DocRename, AsideNamesAndRenamesNeverReplace) {

@@ -86,26 +86,28 @@ TEST(FlowStages, SevenRowsShowEachTextAfterTheRightRow) {
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2}));
 }
 
-TEST(FlowStages, EachTextStaysReadableForTheMinimumTime) {
+TEST(FlowStages, ATextStaysTheMinimumTimeWithoutHoldingUpTheWork) {
     using namespace std::chrono;
     test::Scratch dir;
     test::ScriptAnswers("", dir.Path("ui.log"));
     CPrepareProgress::Clock::time_point now{};
-    std::vector<long> sleeps;
-    auto progress = CPrepareProgress::Create(
-        8, [&](seconds s) { sleeps.push_back(static_cast<long>(s.count())); now += s; }, [&] { return now; });
+    auto progress = CPrepareProgress::Create(8, [&] { return now; });
     ASSERT_TRUE(progress);
-    progress->SetProgress(0, "one");  // the first text needs no wait
+    progress->SetProgress(0, "one");  // the first text shows at once
     now += milliseconds(1500);
-    progress->SetProgress(33, "one");  // same text: no wait
-    progress->SetProgress(50, "two");  // shown 1 whole second: waits 7
-    now += seconds(9);
-    progress->SetProgress(90, "three");  // shown long enough
-    EXPECT_EQ(sleeps, std::vector<long>{7});
+    progress->SetProgress(33, "two");  // "one" shown 1.5 s: "two" waits, the call does not
+    EXPECT_EQ(progress->ShownText(), "one");
+    EXPECT_EQ(progress->PercentText(), "33%");
+    now += seconds(3);
+    progress->SetProgress(50, "three");  // still too early; the newest text is the one due
+    EXPECT_EQ(progress->ShownText(), "one");
+    now += seconds(4);
+    progress->SetProgress(60, "three");  // "one" had its 8 seconds
     EXPECT_EQ(progress->ShownText(), "three");
+    now += seconds(1);
+    progress->SetProgress(90, "three");
     EXPECT_EQ(progress->PercentText(), "90%");
     EXPECT_EQ(dir.Read("ui.log"), "progress\tPreparing Site Files Upgrade...\tone\n"
-                                  "progress\tPreparing Site Files Upgrade...\ttwo\n"
                                   "progress\tPreparing Site Files Upgrade...\tthree\n");
 }
 

@@ -117,8 +117,10 @@ TEST(MainFrameTest, AStoredNegativeSortColumnCountsAsZero) {
 TEST(MainFrameTest, LastColumnIsNeverNarrowerThanTwelvePixels) {
     ClearSettings();
     FrameFixture f;
-    f.frame->SiteView()->List()->header()->resizeSection(3, 0);
-    EXPECT_EQ(f.frame->SiteView()->List()->columnWidth(3), 12);
+    COwnerDrawListCtrl* list = f.frame->SiteView()->List();
+    const int last = list->columnCount() - 1;
+    list->header()->resizeSection(last, 0);
+    EXPECT_EQ(list->columnWidth(last), 12);
 }
 
 TEST(ListControlTest, LongCellsAreCutWithDotsAndShownWholeAsToolTip) {
@@ -149,9 +151,24 @@ TEST(MainFrameTest, ScreenshotsAreSavedForEachVersionAndToggle) {
     ClearSettings();
     FrameFixture f;
     const std::string dir = f.s.Path("shots");
+    // A file with conflicts too, for the pictures of the conflict.
+    auto conflict = test::MakeItem(f.s, "c.txt", "a\nb\n", "a\nmine\n", "a\ntheirs\n", 9);
+    conflict->m_strName = "c.txt";
+    test::MakeConflict(*conflict, 1, 1);
+    CTemplateUpgrade* c = conflict.get();
+    f.doc->m_items.push_back(std::move(conflict));
+    f.doc->UpdateAllViews(kHintItemList, nullptr);
     auto files = SaveScreenshots(*f.frame, dir);
     ASSERT_TRUE(files) << files.error().message;
-    EXPECT_EQ(files->size(), 7u);
+    std::vector<std::string> names;
+    for (const std::string& file : *files)
+        names.push_back(file.substr(dir.size() + 1));
+    EXPECT_EQ(names, (std::vector<std::string>{"mainframe.png", "original-theme.png", "original-site.png",
+                                               "new-theme.png", "upgraded-site.png", "chunks-removed-toggled.png",
+                                               "all-files.png", "review-merged.png", "review-conflict.png",
+                                               "review-use-my-version.png", "narrow-800.png", "preparation.png"}));
+    // The pictures decide nothing: the conflict is as it was.
+    EXPECT_EQ(test::States(*c), (std::vector<int>{0, kStateConflict, kStateConflict}));
     for (const std::string& file : *files)
         EXPECT_FALSE(QImage(QString::fromStdString(file)).isNull()) << file;
     EXPECT_FALSE(f.frame->SiteView()->ShowAll());  // toggles are put back

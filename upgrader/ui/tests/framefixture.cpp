@@ -2,8 +2,29 @@
 #include "framefixture.h"
 
 #include <QApplication>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 
 namespace kor::upgrader::views::test {
+
+QColor ColourAt(const QTextEdit* edit, int pos, bool* strike) {
+    const QTextBlock b = edit->document()->findBlock(pos);
+    for (const QTextLayout::FormatRange& r : b.layout()->formats()) {
+        if (pos - b.position() >= r.start && pos - b.position() < r.start + r.length) {
+            if (strike)
+                *strike = r.format.fontStrikeOut();
+            return r.format.foreground().color();
+        }
+    }
+    return QColor();
+}
+
+void PutCaret(QTextEdit* edit, int line, int column) {
+    QTextCursor c(edit->document()->findBlockByNumber(line));
+    c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
+    edit->setTextCursor(c);
+}
 
 std::string Lines(int n, const std::string& prefix) {
     std::string out;

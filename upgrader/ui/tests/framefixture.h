@@ -1,6 +1,7 @@
 // A document with merged items and the main window over it, for the window tests.
 #pragma once
 
+#include <QColor>
 #include <memory>
 #include <string>
 
@@ -9,9 +10,17 @@
 #include "upgrader/engine/upgradejob.h"
 #include "upgrader/ui/mainframe.h"
 
+class QTextEdit;
+
 namespace kor::upgrader::views::test {
 
 using kor::upgrader::views::test::Scratch;
+
+// The colour a text control shows at a position (from the display layer), and
+// whether it is struck through there.
+QColor ColourAt(const QTextEdit* edit, int pos, bool* strike = nullptr);
+// The caret at a line (0-based) and column of a text control.
+void PutCaret(QTextEdit* edit, int line, int column = 0);
 
 // Lines "line 0" .. "line n-1", each ended by LF.
 std::string Lines(int n, const std::string& prefix = "line ");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "uitestutil.h"
+#include "upgrader/engine/chunkchoice.h"
 #include "upgrader/ui/mergedtext.h"
 
 namespace kor::upgrader::views {
@@ -11,12 +12,7 @@ using test::Describe;
 using test::MakeItem;
 using test::Scratch;
 
-std::vector<int> States(const CTemplateUpgrade& item) {
-    std::vector<int> out;
-    for (const auto& c : item.m_pUpgradedFile->m_chunks)
-        out.push_back(c->m_nState);
-    return out;
-}
+using test::States;
 
 // a (standard), B (user modified), c (standard), d (new theme).
 std::unique_ptr<CTemplateUpgrade> PlainItem(const Scratch& s, const std::string& eol = "\n") {
@@ -95,13 +91,13 @@ TEST(MergedTextTest, AcceptingRewritesOnlyTheBytesTheUserChanged) {
     auto item = MakeItem(s, "x.txt", orig, user, neu);
     CMergedText m;
     m.SetItem(item.get());
-    EXPECT_EQ(m.Codec().kind(), TextCodec::Kind::Latin1);
+    EXPECT_EQ(m.Codec().kind(), TextCodec::Kind::Windows1252);
     QString t = m.Fill(true);
     t.replace("one", "onE");
-    t += QString::fromUtf8("\xe2\x82\xac");  // a character outside the single-byte range
+    t += QString::fromUtf8("\xe2\x89\xa0");  // a character the code page has no byte for
     m.ApplyEdit(t);
     ASSERT_TRUE(item->Upgrade()) << item->LastError();
-    std::string expected = "onE\r\n2wo\ncaf\xe9\r\nlast\r\nadded\r\n\xe2\x82\xac";
+    std::string expected = "onE\r\n2wo\ncaf\xe9\r\nlast\r\nadded\r\n\xe2\x89\xa0";
     EXPECT_EQ(s.Read("site_x.txt"), expected);
 }
 
@@ -164,6 +160,64 @@ TEST(MergedTextTest, DeletedChunksShownStruckOrLeavingTheirLineBreak) {
     m.ApplyEdit("aa\n\nc\ndd\nx\ne\n");
     EXPECT_EQ(States(*item), (std::vector<int>{512, 256, 0, 2, 0, 4})) << Describe(c);
     EXPECT_EQ(m.Fill(true), QString("aa\nb\nc\ndd\nx\ne\n"));
+}
+
+// The control's text after a change the model made.
+QString Applied(QString text, const TextChange& c) { return text.replace(c.pos, c.removed, c.text); }
+
+TEST(MergedTextTest, UndoAndRedoBringTextAndStatesBackTogether) {
+    Scratch s;
+    auto item = PlainItem(s);
+    CMergedText m;
+    m.SetItem(item.get());
+    const QString shown = m.Fill(true);
+    const std::vector<int> proposed = States(*item);
+    const QString edits[] = {"aY\nX\nc\nd\n", "aY\nX\nd\n", "aY\nX\nd\nnew\n"};
+    std::vector<std::vector<int>> states;
+    for (const QString& e : edits) {
+        m.ApplyEdit(e);
+        states.push_back(States(*item));
+    }
+    QString control = edits[2];
+    for (int k = 2; k >= 0; --k) {
+        auto c = m.Undo();
+        ASSERT_TRUE(c) << k;
+        control = Applied(control, *c);
+        EXPECT_EQ(control, m.Text()) << k;
+        EXPECT_EQ(States(*item), k > 0 ? states[static_cast<size_t>(k - 1)] : proposed) << k;
+    }
+    EXPECT_EQ(control, shown);
+    EXPECT_FALSE(m.CanUndo());
+    for (int k = 0; k < 3; ++k) {
+        auto c = m.Redo();
+        ASSERT_TRUE(c) << k;
+        control = Applied(control, *c);
+        EXPECT_EQ(control, edits[k]) << k;
+        EXPECT_EQ(States(*item), states[static_cast<size_t>(k)]) << k;
+    }
+}
+
+TEST(MergedTextTest, AChosenVersionIsOneStepAndTypingElsewhereKeepsIt) {
+    Scratch s;
+    auto item = MakeItem(s, "c.txt", "a\nb\nc\n", "a\nmine\nc\n", "a\ntheirs\nc\n");
+    test::MakeConflict(*item, 1, 1);
+    CMergedText m;
+    m.SetItem(item.get());
+    QString control = m.Fill(true);
+    ASSERT_EQ(control, QString("a\nmine\ntheirs\nc\n"));
+    auto mine = ChooseVersion(*item, 1, 2, ChunkChoice::kMine, CTemplateUpgrade::DiffToolPathInUse());
+    ASSERT_TRUE(mine);
+    control = Applied(control, m.Replace(1, 2, std::move(*mine)));
+    EXPECT_EQ(control, QString("a\nmine\nc\n"));
+    EXPECT_EQ(States(*item), (std::vector<int>{0, 2, 0}));
+    // Typing in another line leaves the settled conflict settled.
+    control = "a\nmine\ncc\n";
+    m.ApplyEdit(control);
+    EXPECT_EQ(States(*item), (std::vector<int>{0, 2, 512})) << Describe(item->m_pUpgradedFile->m_chunks);
+    control = Applied(control, *m.Undo());
+    control = Applied(control, *m.Undo());
+    EXPECT_EQ(control, QString("a\nmine\ntheirs\nc\n"));
+    EXPECT_EQ(States(*item), (std::vector<int>{0, 1024, 1024, 0}));
 }
 
 }  // namespace

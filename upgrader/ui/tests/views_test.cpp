@@ -25,31 +25,10 @@ using test::FrameFixture;
 
 CMergedEditCtrl* Merged(FrameFixture& f) { return f.frame->TemplatePane()->MergedView()->MergedControl(); }
 
-std::vector<int> States(const CTemplateUpgrade& item) {
-    std::vector<int> out;
-    for (const auto& c : item.m_pUpgradedFile->m_chunks)
-        out.push_back(c->m_nState);
-    return out;
-}
+using test::States;
 
-// The colour the control shows at a position (from the display layer).
-QColor ColourAt(CMergedEditCtrl* edit, int pos, bool* strike = nullptr) {
-    const QTextBlock b = edit->document()->findBlock(pos);
-    for (const QTextLayout::FormatRange& r : b.layout()->formats()) {
-        if (pos - b.position() >= r.start && pos - b.position() < r.start + r.length) {
-            if (strike)
-                *strike = r.format.fontStrikeOut();
-            return r.format.foreground().color();
-        }
-    }
-    return QColor();
-}
-
-void PutCaret(CMergedEditCtrl* edit, int line, int column = 0) {
-    QTextCursor c(edit->document()->findBlockByNumber(line));
-    c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
-    edit->setTextCursor(c);
-}
+using test::ColourAt;
+using test::PutCaret;
 
 TEST(MergedViewTest, TypingALetterMakesThatChunkNewUserAndLeavesTheOthers) {
     FrameFixture f;
@@ -67,7 +46,7 @@ TEST(MergedViewTest, TypingALetterMakesThatChunkNewUserAndLeavesTheOthers) {
     EXPECT_EQ(States(*item), expected);
     EXPECT_TRUE(item->m_bModified);
     EXPECT_EQ(item->m_pUpgradedFile->At(10)->m_strText, "lizne 10");
-    EXPECT_EQ(ColourAt(edit, item->m_pUpgradedFile->At(10)->m_nStart), QColor(255, 0, 0));
+    EXPECT_EQ(ColourAt(edit, item->m_pUpgradedFile->At(10)->m_nStart), ToQColor(f.doc->m_colors[4]));
     EXPECT_EQ(ColourAt(edit, item->m_pUpgradedFile->At(3)->m_nStart), QColor(0, 0, 255));
     EXPECT_EQ(ColourAt(edit, item->m_pUpgradedFile->At(11)->m_nStart), QColor(0, 0, 0));
 
@@ -129,7 +108,7 @@ TEST(MergedViewTest, ChunksRemovedHidesAndShowsDeletedChunksStruckThrough) {
     CMergedEditCtrl* edit = Merged(f);
     EXPECT_EQ(edit->toPlainText(), QString("a\nb\nc\ndd\nx\ne\n"));
     bool strike = false;
-    EXPECT_EQ(ColourAt(edit, 2, &strike), QColor(128, 128, 128));
+    EXPECT_EQ(ColourAt(edit, 2, &strike), ToQColor(f.doc->m_colors[3]));
     EXPECT_TRUE(strike);
     f.frame->SendCommand(ID_CHUNKS_REMOVED);
     EXPECT_FALSE(f.frame->CommandState(ID_CHUNKS_REMOVED).bChecked);

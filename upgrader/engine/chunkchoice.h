@@ -1,0 +1,32 @@
+// The user's decision on one changed or conflicting run of the merged file: the
+// theme's version of it, the user's own, or both in either order.
+#pragma once
+
+#include <string>
+
+#include "platform/result.h"
+#include "upgrader/engine/templateupgrade.h"
+
+namespace kor::upgrader {
+
+enum class ChunkChoice {
+    kTheme,       // "Use the theme's version"
+    kMine,        // "Use my version"
+    kMineFirst,   // "Use both, mine first"
+    kThemeFirst,  // "Use both, theme first"
+};
+const char* ChunkChoiceText(ChunkChoice choice);
+
+// True when the item's merged file can take a choice: both the user's file and the
+// new theme are there to take the versions from.
+bool CanChooseVersions(const CTemplateUpgrade& item);
+
+// The chunks that replace the merged run [first, last] for `choice`: copies of the
+// user's chunks that stand for the run (state "User Modified") and of the new
+// theme's (state "New Theme"), found by comparing the merged file with each file.
+// A version that has nothing in that place contributes nothing. Fails when a
+// comparison fails or the run is outside the merged file; nothing is changed.
+Result<ChunkList> ChooseVersion(const CTemplateUpgrade& item, int first, int last, ChunkChoice choice,
+                                const std::string& tool);
+
+}  // namespace kor::upgrader
