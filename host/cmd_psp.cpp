@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "host/cmdhelp.h"
 #include "host/commands.h"
 #include "platform/component/component.h"
 #include "platform/odbc.h"
@@ -18,26 +19,27 @@ namespace kor::host {
 
 namespace {
 
-void PspUsage() {
-    std::fputs(
-        "usage: storlane-host psp register MODULE | unregister MODULE\n"
-        "       storlane-host psp provider add [--id ID] [COLUMN=VALUE]... [--attr NAME TYPE VALUE]...\n"
-        "       storlane-host psp call PROGID METHOD [--provider ID] [ARGS...]\n"
-        "MODULE is RelayControl, SignedPspControl, AuthGatewayOcx, PspControl or CashPay.\n",
-        stderr);
-}
-
-std::string LibDir() {
-    if (const char* dir = std::getenv("KOR_LIB_DIR"); dir && *dir) return dir;
-    return path::Join(proc::SelfDir(), "../lib");
-}
+constexpr const char* kPspUsage =
+    "usage: storlane-host psp register MODULE | unregister MODULE\n"
+    "       storlane-host psp provider add [--id ID] [COLUMN=VALUE]... [--attr NAME TYPE VALUE]...\n"
+    "       storlane-host psp call PROGID METHOD [--provider ID] [ARGS...]\n"
+    "Registers payment modules and drives their Config controls as the site builder does.\n"
+    "  register MODULE    runs the module's DllRegisterServer (its classes go into the home's\n"
+    "                     registry); MODULE is RelayControl, SignedPspControl, AuthGatewayOcx,\n"
+    "                     PspControl or CashPay\n"
+    "  provider add       adds an [OCCProvider] row (COLUMN=VALUE for any of its columns; the next\n"
+    "                     free ID unless --id) and its [OCCProviderAttributes]; prints the ID\n"
+    "  call PROGID METHOD creates the control, sets DataSourceName, calls Initialise(FALSE, ID)\n"
+    "                     when --provider is given, then METHOD with ARGS (booleans TRUE/FALSE);\n"
+    "                     prints the result, then each out parameter as NAME=VALUE\n"
+    "Environment: KOR_LIB_DIR names the folder of the modules.\n"
+    "Exit status: 0 done, 1 failed: no such control or member, the call failed, or the member\n"
+    "returned FALSE or a negative number (-1 failure, -2 missing input) or set pError to one\n"
+    "(the result is still printed); 2 usage error.\n";
 
 int Register(const Args& args, bool unregister) {
-    if (args.size() != 1) {
-        PspUsage();
-        return 2;
-    }
-    const std::string file = path::Join(LibDir(), args[0] + ".so");
+    if (args.size() != 1) return UsageError("psp register and unregister take one MODULE", kPspUsage);
+    const std::string file = path::Join(PluginDir(), args[0] + ".so");
     auto hr = com::RegisterModuleFile(file, unregister);
     if (!hr) {
         std::fprintf(stderr, "storlane-host: %s\n", hr.error().message.c_str());
@@ -76,10 +78,7 @@ int ProviderAdd(const Args& args) {
         } else {
             const size_t eq = args[i].find('=');
             const psp::ProviderColumn* column = eq == std::string::npos ? nullptr : psp::FindProviderColumn(args[i].substr(0, eq));
-            if (!column) {
-                std::fprintf(stderr, "storlane-host: '%s' is not COLUMN=VALUE of [OCCProvider]\n", args[i].c_str());
-                return 2;
-            }
+            if (!column) return UsageError("psp provider add: '" + args[i] + "' is not COLUMN=VALUE of [OCCProvider]", kPspUsage);
             columns[column->name] = {column, args[i].substr(eq + 1)};
         }
     }
@@ -109,11 +108,16 @@ int ProviderAdd(const Args& args) {
     return 0;
 }
 
+// A member's answer that means it did not do its work: FALSE, a negative code.
+bool IsFailureResult(const std::string& value) {
+    if (value == "FALSE") return true;
+    char* end = nullptr;
+    const long n = std::strtol(value.c_str(), &end, 10);
+    return !value.empty() && *end == '\0' && n < 0;
+}
+
 int Call(const Args& args) {
-    if (args.size() < 2) {
-        PspUsage();
-        return 2;
-    }
+    if (args.size() < 2) return UsageError("psp call needs PROGID and METHOD", kPspUsage);
     const std::string progId = args[0], method = args[1];
     std::string provider;
     std::vector<std::string> methodArgs;
@@ -149,24 +153,25 @@ int Call(const Args& args) {
         return 1;
     }
     std::printf("%s\n", outcome->result.c_str());
-    for (const auto& [name, value] : outcome->outParams) std::printf("%s=%s\n", name.c_str(), value.c_str());
-    return 0;
+    bool failed = IsFailureResult(outcome->result);
+    for (const auto& [name, value] : outcome->outParams) {
+        std::printf("%s=%s\n", name.c_str(), value.c_str());
+        failed = failed || (name == "pError" && value != "0");
+    }
+    return failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace
 
 int CmdPsp(HostEnv&, const Args& args) {
-    if (args.empty()) {
-        PspUsage();
-        return 2;
-    }
+    if (auto rc = AnswerHelp(args, kPspUsage)) return *rc;
+    if (args.empty()) return UsageError("psp: a command is missing", kPspUsage);
     const Args rest(args.begin() + 1, args.end());
     if (args[0] == "register") return Register(rest, false);
     if (args[0] == "unregister") return Register(rest, true);
     if (args[0] == "provider" && !rest.empty() && rest[0] == "add") return ProviderAdd(Args(rest.begin() + 1, rest.end()));
     if (args[0] == "call") return Call(rest);
-    PspUsage();
-    return 2;
+    return UsageError("psp: unknown command '" + args[0] + "'", kPspUsage);
 }
 
 }  // namespace kor::host

@@ -2,6 +2,7 @@
 // through its C exports, runs the wizard and reads every setting back.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/cmdhelp.h"
 #include "host/commands.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -20,6 +22,25 @@ namespace {
 
 constexpr int kWizardFinish = 12325;
 
+constexpr const char* kWizardUsage =
+    "usage: storlane-host wizard [--init [0|1]] [--set NAME=VALUE]... [--ssl-mode N] [--brochure] [--dump]\n"
+    "Loads NetSetupWizard as the site builder does and hands it settings through its CWSet\n"
+    "exports; then prints every setting back (--dump), or runs the wizard (CWDoModal) and prints\n"
+    "the settings when it finished.\n"
+    "  --init [0|1]       call CWInit first (1: the shop has customer accounts)\n"
+    "  --set NAME=VALUE   call CWSetNAME, NAME as in the exports without CWSet (FtpServerAddress,\n"
+    "                     SslMode...); ISPFileData=FILE,TESTONLY and CustomPrompt=ID,TEXT take two\n"
+    "  --ssl-mode N       the same as --set SslMode=N\n"
+    "  --brochure         the same as --set BrochureOnlyState=1\n"
+    "  --dump             print every setting (passwords as one * a character) and the summaries\n"
+    "Values: numbers in decimal; SslMode 0 (no SSL), 1 (SSL for part of the site) or 2 (the whole\n"
+    "site); HttpProxyMode and FtpProxyMode 0 (none), 1 (the system's settings) or 2 (a named\n"
+    "proxy); FtpTransferMode and SslFtpTransferMode 0 (active) or 1 (passive); ports 0 to 65535;\n"
+    "flags 1/0, true/false or yes/no. A value outside these is refused.\n"
+    "Environment: KOR_LIB_DIR names the folder of libNetSetupWizard.so.\n"
+    "Exit status: 0 done, 1 the wizard was cancelled or failed, or the library cannot be loaded,\n"
+    "2 usage error (an unknown setting, a refused value).\n";
+
 enum class Kind { Text, Int, Port, Bool, Password };
 
 struct Setting {
@@ -27,16 +48,17 @@ struct Setting {
     Kind kind;
     bool hasSetter;
     bool hasGetter;
+    std::vector<long> allowed = {};  // Kind::Int: the values the setter takes (empty: any)
 };
 
 // In the exports' order; the dump follows it.
 const Setting kSettings[] = {
-    {"HttpProxyMode", Kind::Int, true, true},
+    {"HttpProxyMode", Kind::Int, true, true, {0, 1, 2}},
     {"HttpProxyServerAddress", Kind::Text, true, true},
     {"HttpProxyPort", Kind::Port, true, true},
     {"HttpProxyUserName", Kind::Text, true, true},
     {"HttpProxyPassword", Kind::Password, true, true},
-    {"FtpProxyMode", Kind::Int, true, true},
+    {"FtpProxyMode", Kind::Int, true, true, {0, 1, 2}},
     {"FtpProxyServerAddress", Kind::Text, true, true},
     {"FtpProxyPort", Kind::Port, true, true},
     {"FtpProxyUserName", Kind::Text, true, true},
@@ -46,7 +68,7 @@ const Setting kSettings[] = {
     {"FtpPassword", Kind::Password, true, true},
     {"FtpPathToCgiBin", Kind::Text, true, true},
     {"FtpPathFromCgiBinToCatalog", Kind::Text, true, true},
-    {"FtpTransferMode", Kind::Int, true, true},
+    {"FtpTransferMode", Kind::Int, true, true, {0, 1}},
     {"CgiBinUrl", Kind::Text, true, true},
     {"CgiScriptId", Kind::Int, true, true},
     {"WebSiteUrl", Kind::Text, true, true},
@@ -61,7 +83,7 @@ const Setting kSettings[] = {
     {"EmailAddress", Kind::Text, true, true},
     {"DataDirectory", Kind::Text, true, true},
     {"RegistryLocation", Kind::Text, true, true},
-    {"SslMode", Kind::Int, true, true},
+    {"SslMode", Kind::Int, true, true, {0, 1, 2}},
     {"Codebase", Kind::Text, true, true},
     {"MD5InstalledState", Kind::Int, true, true},
     {"NonParsedHeadersState", Kind::Int, false, true},
@@ -69,7 +91,7 @@ const Setting kSettings[] = {
     {"SslFtpUserName", Kind::Text, true, true},
     {"SslFtpPassword", Kind::Password, true, true},
     {"SslFtpPathToCgiBin", Kind::Text, true, true},
-    {"SslFtpTransferMode", Kind::Int, true, true},
+    {"SslFtpTransferMode", Kind::Int, true, true, {0, 1}},
     {"SslCgiBinUrl", Kind::Text, true, true},
     {"SslCatalogUrl", Kind::Text, true, true},
     {"SslCgiPathFromCgiBinToCatalog", Kind::Text, true, true},
@@ -110,11 +132,6 @@ private:
     void* m_handle;
 };
 
-std::string LibraryDir() {
-    if (const char* dir = std::getenv("KOR_LIB_DIR"); dir && *dir) return dir;
-    return path::Join(proc::SelfDir(), "../lib");
-}
-
 bool ParseLong(const std::string& text, long low, long high, long& value) {
     if (text.empty()) return false;
     errno = 0;
@@ -129,7 +146,7 @@ bool ParseBool(const std::string& text, bool& value) {
     return false;
 }
 
-bool ParseArgs(const Args& args, Options& options) {
+bool ParseArgs(const Args& args, Options& options, std::string& why) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -137,7 +154,7 @@ bool ParseArgs(const Args& args, Options& options) {
             const std::string& pair = args[++i];
             const size_t eq = pair.find('=');
             if (eq == std::string::npos || eq == 0) {
-                std::fprintf(stderr, "storlane-host: --set wants NAME=VALUE, not '%s'\n", pair.c_str());
+                why = "--set wants NAME=VALUE, not '" + pair + "'";
                 return false;
             }
             options.sets.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
@@ -151,7 +168,7 @@ bool ParseArgs(const Args& args, Options& options) {
         } else if (a == "--dump") {
             options.dump = true;
         } else {
-            std::fprintf(stderr, "storlane-host: wizard: unexpected argument '%s'\n", a.c_str());
+            why = "unexpected argument '" + a + "'";
             return false;
         }
     }
@@ -199,6 +216,9 @@ bool ApplySetting(const Library& lib, const std::string& name, const std::string
         return false;
     case Kind::Int:
         if (!ParseLong(value, -2147483647L - 1, 2147483647L, number)) break;
+        if (!setting->allowed.empty() &&
+            std::find(setting->allowed.begin(), setting->allowed.end(), number) == setting->allowed.end())
+            break;
         if (auto fn = lib.Get<void (*)(int)>(symbol)) return fn(static_cast<int>(number)), true;
         return false;
     case Kind::Port:
@@ -296,26 +316,28 @@ bool Dump(const Library& lib, const Options& options) {
 }  // namespace
 
 int CmdWizard(HostEnv&, const Args& args) {
+    if (auto rc = AnswerHelp(args, kWizardUsage)) return *rc;
     Options options;
-    if (!ParseArgs(args, options)) return 2;
-    const std::string file = path::Join(LibraryDir(), "libNetSetupWizard.so");
+    std::string why;
+    if (!ParseArgs(args, options, why)) return UsageError("wizard: " + why, kWizardUsage);
+    const std::string file = path::Join(PluginDir(), "libNetSetupWizard.so");
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "storlane-host: cannot load the wizard library: %s\n", dlerror());
-        return 2;
+        return kExitFailed;
     }
     Library lib(handle);
     if (options.init) {
         auto init = lib.Get<void (*)(bool)>("CWInit");
-        if (!init) return 2;
+        if (!init) return kExitFailed;
         init(options.customerAccounts);
     }
     for (const auto& [name, value] : options.sets)
-        if (!ApplySetting(lib, name, value)) return 2;
-    if (options.dump) return Dump(lib, options) ? 0 : 2;
+        if (!ApplySetting(lib, name, value)) return kExitUsage;
+    if (options.dump) return Dump(lib, options) ? kExitOk : kExitFailed;
 
     auto doModal = lib.Get<int (*)()>("CWDoModal");
-    if (!doModal) return 2;
+    if (!doModal) return kExitFailed;
     const int result = doModal();
     std::printf("Result=%d\n", result);
     if (result != kWizardFinish) {
@@ -323,7 +345,7 @@ int CmdWizard(HostEnv&, const Args& args) {
                      result == 2 ? "was cancelled" : "ended with an error");
         return 1;
     }
-    return Dump(lib, options) ? 0 : 2;
+    return Dump(lib, options) ? kExitOk : kExitFailed;
 }
 
 }  // namespace kor::host

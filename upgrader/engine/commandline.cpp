@@ -54,6 +54,15 @@ void ParseCommandLine(CCommandLineInfo& info, const std::vector<std::string>& pa
     }
 }
 
+CommandLineRequest CheckCommandLine(const std::vector<std::string>& params) {
+    for (const std::string& p : params) {
+        if (p == "-h" || p == "--help" || p == "-?" || p == "/?") return {CommandLineRequest::Help, p};
+        if (p == "--version") return {CommandLineRequest::Version, p};
+        if (p.rfind("--", 0) == 0) return {CommandLineRequest::UsageError, p};
+    }
+    return {};
+}
+
 void CUpgraderCommandLineInfo::ParseParam(const std::string& param, bool bFlag, bool bLast) {
     // Cleared for every parameter, so the notice survives only as the last one.
     m_bRestartNotice = false;
