@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -81,9 +82,10 @@ void ServeControl(const Listener& control, std::string replies) {
     ::close(fd);
 }
 
-// Serves at most one data connection with the listing.
-void ServeData(const Listener& data, std::string listing) {
-    const int fd = data.Accept(300);
+// Serves at most one data connection with the listing, until the client is done.
+void ServeData(const Listener& data, std::string listing, const std::atomic<bool>& clientDone) {
+    int fd = -1;
+    while (fd < 0 && !clientDone) fd = data.Accept(1);
     if (fd < 0) return;
     SendAll(fd, listing);
     ::close(fd);
@@ -108,8 +110,9 @@ std::string WithDataAddress(std::string_view replies, uint16_t port) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Listener control, dataListener;
     const auto parts = fuzz::Split(data, size, '\0', 2);
+    std::atomic<bool> clientDone{false};
     std::thread server(ServeControl, std::cref(control), WithDataAddress(parts[0], dataListener.port()));
-    std::thread dataServer(ServeData, std::cref(dataListener), std::string(parts[1]));
+    std::thread dataServer(ServeData, std::cref(dataListener), std::string(parts[1]), std::cref(clientDone));
     {
         auto session = inet::Session::Open("KorFuzz", inet::AccessType::Direct);
         inet::Timeouts t = session->timeouts();
@@ -125,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
+    clientDone = true;
     server.join();
     dataServer.join();
     return 0;

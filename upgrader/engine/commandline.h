@@ -36,6 +36,10 @@ private:
     void ParseParamNotFlag(const std::string& param);
 };
 
+// True when a parameter is a flag: it begins with "-", or with "/" and holds no
+// other "/" (an absolute path is a file name).
+bool IsFlagParameter(const std::string& param);
+
 // Feeds every parameter (argv[1..]) to info.ParseParam in order.
 void ParseCommandLine(CCommandLineInfo& info, const std::vector<std::string>& params);
 
