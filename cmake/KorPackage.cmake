@@ -13,9 +13,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Storlane add-ons developers <storlane-addons@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION "web")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Opened by name at run time, so dpkg-shlibdeps cannot see them: the SQLite ODBC
-# driver behind the data source, and the desktop's MIME database and menu caches.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqliteodbc, unixodbc-common")
+# Opened by name at run time, so dpkg-shlibdeps cannot see it: the SQLite ODBC driver
+# behind the data source. The desktop's caches are refreshed by their own packages'
+# triggers when those are installed.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqliteodbc")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

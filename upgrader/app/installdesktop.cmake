@@ -9,9 +9,11 @@ if(_host MATCHES "[ \"\\\\`$]")
   set(_host "\"${_host}\"")
 endif()
 set(KOR_HOST_EXEC "${_host}")
-configure_file("${KOR_DESKTOP_IN}" "${KOR_DESKTOP_WORK}/korsiteupgrader.desktop" @ONLY)
+# One work folder per destination, so that installs side by side do not meet.
+string(MD5 _key "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+configure_file("${KOR_DESKTOP_IN}" "${KOR_DESKTOP_WORK}/${_key}/korsiteupgrader.desktop" @ONLY)
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${KOR_INSTALL_DATADIR}/applications" TYPE FILE
-     FILES "${KOR_DESKTOP_WORK}/korsiteupgrader.desktop")
+     FILES "${KOR_DESKTOP_WORK}/${_key}/korsiteupgrader.desktop")
 
 # Under a DESTDIR the package manager's triggers refresh the caches; a private prefix
 # has none to refresh. Only an existing cache is brought up to date.
