@@ -196,12 +196,15 @@ std::string SiteOfDocument(const HostEnv& env, const std::string& document) {
     return site;
 }
 
+// Not the upgrader's own 0 or 1: it could not be run at all.
+constexpr int kExitNoUpgrader = 2;
+
 int RunUpgrader(const HostEnv& env, const Args& argv) {
     const std::string program = UpgraderProgram();
     if (program.empty()) {
         std::fprintf(stderr, "storlane-host: %s not found beside storlane-host nor in its install folder\n",
                      kUpgraderName);
-        return kExitUsage;
+        return kExitNoUpgrader;
     }
     proc::Options options;
     options.capture = false;
@@ -209,7 +212,7 @@ int RunUpgrader(const HostEnv& env, const Args& argv) {
     Result<proc::Outcome> r = proc::Run(program, argv, options);
     if (!r) {
         std::fprintf(stderr, "storlane-host: cannot start %s: %s\n", program.c_str(), r.error().message.c_str());
-        return kExitUsage;
+        return kExitNoUpgrader;
     }
     return r->signal != 0 ? 128 + r->signal : r->exitCode;
 }
@@ -227,8 +230,11 @@ int OpenDocument(const HostEnv& env, const std::string& document) {
                      document.c_str());
         return kExitFailed;
     }
-    // A document named before /s: is still opened, for that site's job.
-    return RunUpgrader(env, {document, "/s:" + site});
+    // A document named before /s: is still opened, for that site's job. An absolute
+    // path never reads as a flag.
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(document, ec).string();
+    return RunUpgrader(env, {ec ? document : absolute, "/s:" + site});
 }
 
 }  // namespace
