@@ -41,7 +41,7 @@ DiffList Read(std::string_view output) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
-    static const bool quiet = (kor::fuzz::InstallSilentPort(), true);
+    static const bool quiet = (kor::fuzz::SilenceMessageBoxes(), true);
     (void)quiet;
     const auto parts = kor::fuzz::Split(data + 3, size - 3, '\0', 3);
     CTemplateUpgrade item;

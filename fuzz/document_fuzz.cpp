@@ -19,7 +19,7 @@ using namespace kor::upgrader;
 namespace {
 
 bool Setup() {
-    fuzz::InstallSilentPort();
+    fuzz::SilenceMessageBoxes();
     ::setenv("KOR_REGISTRY", path::Join(fuzz::Scratch(), "no-such-hive.reg").c_str(), 1);
     return true;
 }

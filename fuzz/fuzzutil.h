@@ -1,17 +1,15 @@
-// What the fuzz harnesses share: a silent user-interface port, a private scratch
+// What the fuzz harnesses share: silent message boxes, a private scratch
 // folder, splitting one input into parts, and a check that stops the run loudly.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/fileio.h"
-#include "platform/uiport.h"
 
 // libFuzzer's entry point; the replay driver calls it too.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -28,28 +26,12 @@ namespace kor::fuzz {
         }                                                                                \
     } while (0)
 
-// Message boxes take their default answer without a word; progress windows never cancel.
-class SilentPort : public ui::Port {
-public:
-    ui::Answer MessageBox(std::string_view, std::string_view, ui::Buttons buttons, ui::Icon,
-                          int defaultButton) override {
-        return ui::DefaultAnswer(buttons, defaultButton);
-    }
-    void SetWaitCursor(bool) override {}
-    std::unique_ptr<ui::ProgressWindow> OpenProgress(std::string_view, bool) override {
-        struct Quiet : ui::ProgressWindow {
-            void SetText(std::string_view) override {}
-            void SetPercent(int) override {}
-            bool IsCancelled() override { return false; }
-        };
-        return std::make_unique<Quiet>();
-    }
-    bool AskLogin(std::string_view, std::string_view, std::string&, std::string&) override { return false; }
-};
-
-inline void InstallSilentPort() {
-    ::unsetenv("KOR_UI_ANSWERS");
-    ui::Install(std::make_unique<SilentPort>());
+// Message boxes take their default answer without a word, and progress windows never
+// cancel: the scripted port with no answers and no log.
+inline void SilenceMessageBoxes() {
+    ::setenv("KOR_UI_ANSWERS", "", 1);
+    ::unsetenv("KOR_UI_LOG");
+    ::unsetenv("KOR_UI_PROGRESS_CANCEL");
 }
 
 // One private folder for the whole run, removed at exit.
