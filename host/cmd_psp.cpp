@@ -33,9 +33,9 @@ constexpr const char* kPspUsage =
     "                     when --provider is given, then METHOD with ARGS (booleans TRUE/FALSE);\n"
     "                     prints the result, then each out parameter as NAME=VALUE\n"
     "Environment: KOR_LIB_DIR names the folder of the modules.\n"
-    "Exit status: 0 done, 1 failed: no such control or member, the call failed, or the member\n"
-    "returned FALSE or a negative number (-1 failure, -2 missing input) or set pError to one\n"
-    "(the result is still printed); 2 usage error.\n";
+    "Exit status: 0 done, 1 failed: no such control, the call failed, or the member returned\n"
+    "FALSE or a negative number (-1 failure, -2 missing input) or set pError to one (the\n"
+    "result is still printed); 2 usage error, an unknown member or arguments that do not fit it.\n";
 
 int Register(const Args& args, bool unregister) {
     if (args.size() != 1) return UsageError("psp register and unregister take one MODULE", kPspUsage);
@@ -144,10 +144,8 @@ int Call(const Args& args) {
         if (init->result != "0") std::fprintf(stderr, "storlane-host: Initialise returned %s\n", init->result.c_str());
     }
     auto outcome = com::CallByName(d, method, methodArgs);
-    if (!outcome) {
-        std::fprintf(stderr, "storlane-host: %s\n", outcome.error().message.c_str());
-        return 1;
-    }
+    // Nothing was called: the member is unknown or the arguments do not fit it.
+    if (!outcome) return UsageError("psp call: " + outcome.error().message, kPspUsage);
     if (com::Failed(outcome->hr)) {
         std::fprintf(stderr, "storlane-host: %s failed: %s\n", method.c_str(), com::HResultText(outcome->hr).c_str());
         return 1;

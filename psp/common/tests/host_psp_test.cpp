@@ -54,7 +54,8 @@ TEST_F(HostPsp, RegisterAddProviderAndCallMembers) {
     const auto attrs = m_db->Query("SELECT [AttributeValue] FROM [OCCProviderAttributes]");
     EXPECT_EQ(odbc::FieldText(attrs.at(0).at(0)), "it's");
 
-    Host({"psp", "call", progId, "NoSuchMember"}, 1);
+    Host({"psp", "call", progId, "NoSuchMember"}, 2);
+    EXPECT_NE(Host({"psp", "call", progId, "GenerateOCCScript"}, 2).find("missing argument pSiteDir"), std::string::npos);
     Host({"psp", "call", "Nobody.Nothing.1", "GetProviderID"}, 1);
     Host({"psp", "provider", "add", "NotAColumn=1"}, 2);
     Host({"psp", "frobnicate"}, 2);
