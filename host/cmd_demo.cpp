@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cmdhelp.h"
 #include "host/commands.h"
 #include "platform/fileio.h"
 #include "platform/odbc.h"
@@ -25,16 +26,33 @@ constexpr const char* kUpgraderName = "KorSiteUpgrader";
 constexpr const char* kDemoSite = "DemoShop";
 constexpr const char* kDemoOriginalVersion = "6.5.0";
 
-// The upgrader beside this program (build tree), else in the install layout's
-// libexec folder; $KOR_UPGRADER names it explicitly.
-std::string FindUpgrader() {
-    if (const char* env = std::getenv("KOR_UPGRADER"); env && *env) return env;
-    const std::string self = proc::SelfDir();
-    for (const std::string& candidate :
-         {path::Join(self, kUpgraderName), path::Join(path::Parent(self), std::string("libexec/storlane/") + kUpgraderName)})
-        if (proc::IsExecutable(candidate)) return candidate;
-    return {};
-}
+constexpr const char* kRunUpgraderUsage =
+    "usage: storlane-host [--home DIR] run-upgrader --site S [ARGS...]\n"
+    "       storlane-host [--home DIR] run-upgrader --document FILE.ksu\n"
+    "Starts KorSiteUpgrader as the site builder does, with the home's registry and data source:\n"
+    "  --site S          upgrade site S: the upgrader gets /s:S followed by ARGS (for example /c,\n"
+    "                    which makes it say that the site builder must be restarted)\n"
+    "  --document FILE   open an upgrade document (what the desktop runs for a .ksu file): the\n"
+    "                    upgrader opens it for the site whose upgrade job names it\n"
+    "Environment: KOR_UPGRADER names the upgrader program (default: beside storlane-host, else in\n"
+    "the installed libexec/storlane folder).\n"
+    "Exit status: the upgrader's (0 finished, or its window was closed; 1 failed or cancelled),\n"
+    "128+N when it was ended by signal N; 1 when no upgrade job names the document; 2 usage\n"
+    "error, or the upgrader cannot be found or started.\n";
+
+constexpr const char* kDemoUsage =
+    "usage: storlane-host [--home DIR] demo upgrade [--answers LIST | --interactive | --screenshot DIR]\n"
+    "Builds the demo site DemoShop in the home (an old and a new theme, a site whose user edited\n"
+    "templates and Perl scripts), writes its upgrade job and runs KorSiteUpgrader on it, then\n"
+    "prints the rows' outcomes, the document, the script changes log and every message box.\n"
+    "  (none)           answer Yes to the review question; with a display the review window\n"
+    "                   opens, without one pictures of it are saved in <home>/screenshots\n"
+    "  --answers LIST   answers to the upgrader's message boxes, in order, no window (e.g. yes,no)\n"
+    "  --interactive    let the upgrader show its own boxes and window\n"
+    "  --screenshot DIR review the merges and save pictures of the main window in DIR\n"
+    "                   (offscreen when there is no display)\n"
+    "Exit status: the upgrader's (see run-upgrader), 1 when the demo site cannot be built,\n"
+    "2 usage error.\n";
 
 std::string InstalledVersion(const HostEnv& env) {
     return reg::Hive(env.hivePath())
@@ -237,54 +255,100 @@ void PrintOutcome(const HostEnv& env, int64_t job, const std::string& document, 
     }
 }
 
-int DemoUsage() {
-    std::fputs("usage: storlane-host demo upgrade [--answers LIST | --interactive | --screenshot DIR]\n"
-               "  (none)           answer Yes to the review question; with a display the review window\n"
-               "                   opens, without one pictures of it are saved in <home>/screenshots\n"
-               "  --answers LIST   answers to the upgrader's message boxes, no window (e.g. yes,no)\n"
-               "  --interactive    let the upgrader show its own boxes and window\n"
-               "  --screenshot DIR review the merges and save pictures of the main window in DIR\n"
-               "                   (offscreen when there is no display)\n",
-               stderr);
-    return 2;
-}
-
 bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
 
-}  // namespace
-
-int CmdRunUpgrader(HostEnv& env, const Args& args) {
+// The site of the newest job whose upgrade document is `document` (compared as real
+// paths), preferring jobs of the installed host version; "" when no job names it.
+std::string SiteOfDocument(const HostEnv& env, const std::string& document) {
+    std::error_code ec;
+    const auto wanted = std::filesystem::weakly_canonical(document, ec);
+    if (ec) return {};
+    auto db = odbc::Connection::Open(std::string("DSN=") + kDataSourceName);
     std::string site;
-    Args rest;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--site" && i + 1 < args.size() && site.empty()) site = args[++i];
-        else rest.push_back(args[i]);
+    bool sameVersion = false;
+    const std::string version = InstalledVersion(env);
+    for (const auto& r : db->Query("SELECT [sName], [sJobFileName], [sJobVersion] FROM [UpgradeJobs] ORDER BY [nUpgradeID]")) {
+        const auto named = std::filesystem::weakly_canonical(odbc::FieldText(r[1]), ec);
+        if (ec || named != wanted) continue;
+        const bool current = odbc::FieldText(r[2]) == version;
+        if (current || !sameVersion) {
+            site = odbc::FieldText(r[0]);
+            sameVersion = current;
+        }
     }
-    if (site.empty()) {
-        std::fputs("usage: storlane-host run-upgrader --site S [ARGS...]\n", stderr);
-        return 2;
-    }
-    const std::string program = FindUpgrader();
+    return site;
+}
+
+// Not the upgrader's own 0 or 1: it could not be run at all.
+constexpr int kExitNoUpgrader = 2;
+
+int RunUpgrader(const HostEnv& env, const Args& argv) {
+    const std::string program = UpgraderProgram();
     if (program.empty()) {
-        std::fprintf(stderr, "storlane-host: %s not found beside storlane-host nor in ../libexec/storlane\n",
+        std::fprintf(stderr, "storlane-host: %s not found beside storlane-host nor in its install folder\n",
                      kUpgraderName);
-        return 2;
+        return kExitNoUpgrader;
     }
-    Args argv{"/s:" + site};
-    argv.insert(argv.end(), rest.begin(), rest.end());
     proc::Options options;
     options.capture = false;
     options.setEnv = env.childEnv();
     Result<proc::Outcome> r = proc::Run(program, argv, options);
     if (!r) {
         std::fprintf(stderr, "storlane-host: cannot start %s: %s\n", program.c_str(), r.error().message.c_str());
-        return 2;
+        return kExitNoUpgrader;
     }
     return r->signal != 0 ? 128 + r->signal : r->exitCode;
 }
 
+int OpenDocument(const HostEnv& env, const std::string& document) {
+    std::string site;
+    try {
+        site = SiteOfDocument(env, document);
+    } catch (const odbc::DbException& e) {
+        std::fprintf(stderr, "storlane-host: %s\n", e.what());
+        return kExitFailed;
+    }
+    if (site.empty()) {
+        std::fprintf(stderr, "storlane-host: no upgrade job in %s names the document %s\n", env.home().c_str(),
+                     document.c_str());
+        return kExitFailed;
+    }
+    // A document named before /s: is still opened, for that site's job. An absolute
+    // path never reads as a flag.
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(document, ec).string();
+    return RunUpgrader(env, {ec ? document : absolute, "/s:" + site});
+}
+
+}  // namespace
+
+int CmdRunUpgrader(HostEnv& env, const Args& args) {
+    if (!args.empty() && (IsHelpFlag(args[0]) || IsVersionFlag(args[0]))) return *AnswerHelp(args, kRunUpgraderUsage);
+    std::string site, document;
+    Args rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size() && !args[i + 1].empty();
+        if ((args[i] == "--site" || args[i] == "--document") && !hasValue)
+            return UsageError("run-upgrader: " + args[i] + " needs a value", kRunUpgraderUsage);
+        if (args[i] == "--site" && site.empty()) site = args[++i];
+        else if (args[i] == "--document" && document.empty()) document = args[++i];
+        else rest.push_back(args[i]);
+    }
+    if (!document.empty()) {
+        if (!site.empty() || !rest.empty())
+            return UsageError("run-upgrader: --document takes no other arguments", kRunUpgraderUsage);
+        return OpenDocument(env, document);
+    }
+    if (site.empty()) return UsageError("run-upgrader: --site S is missing", kRunUpgraderUsage);
+    Args argv{"/s:" + site};
+    argv.insert(argv.end(), rest.begin(), rest.end());
+    return RunUpgrader(env, argv);
+}
+
 int CmdDemo(HostEnv& env, const Args& args) {
-    if (args.empty() || args[0] != "upgrade") return DemoUsage();
+    if (auto rc = AnswerHelp(args, kDemoUsage)) return *rc;
+    if (args.empty() || args[0] != "upgrade")
+        return UsageError(args.empty() ? "demo: upgrade is missing" : "demo: unknown demo '" + args[0] + "'", kDemoUsage);
     std::string answers = "yes";
     bool answersGiven = false;
     bool interactive = false;
@@ -298,7 +362,7 @@ int CmdDemo(HostEnv& env, const Args& args) {
         } else if (args[i] == "--screenshot" && i + 1 < args.size()) {
             screenshots = args[++i];
         } else {
-            return DemoUsage();
+            return UsageError("demo upgrade: unexpected argument '" + args[i] + "'", kDemoUsage);
         }
     }
     // The main job by default: the review, in its window, or in pictures of it.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cmdhelp.h"
 #include "host/commands.h"
 #include "platform/fileio.h"
 #include "platform/odbc.h"
@@ -153,26 +154,45 @@ bool WriteRegistry(const HostEnv& env, const std::string& version, std::string& 
     return s.ok();
 }
 
-int RegUsage() {
-    std::fputs("usage: storlane-host reg get KEY NAME | reg set KEY NAME DATA [--dword] | reg delete KEY [NAME]\n"
-               "KEY starts with its root: HKLM\\..., HKCU\\... or HKCR\\...; NAME @ is the default value\n",
-               stderr);
-    return 2;
-}
+constexpr const char* kInitUsage =
+    "usage: storlane-host [--home DIR] init [--version V]\n"
+    "Creates or updates the home: the SQLite database storlane.db with the host's tables, the\n"
+    "data source \"KorvaneStorlane7\" in odbc.ini and the host's registry values in registry.reg.\n"
+    "Running it again changes nothing.\n"
+    "  --version V   the installed host version to record (default 7.0.0; without it an\n"
+    "                existing version is kept)\n"
+    "Environment: KOR_SQLITE_ODBC_DRIVER names the SQLite ODBC driver (default: the one of the\n"
+    "Debian package libsqliteodbc).\n"
+    "Exit status: 0 done, 1 failed (no driver, the home cannot be written), 2 usage error.\n";
+
+constexpr const char* kRegUsage =
+    "usage: storlane-host [--home DIR] reg get KEY NAME\n"
+    "       storlane-host [--home DIR] reg set KEY NAME DATA [--dword]\n"
+    "       storlane-host [--home DIR] reg delete KEY [NAME]\n"
+    "Reads and writes the home's registry hive (registry.reg).\n"
+    "KEY starts with its root: HKLM\\..., HKCU\\... or HKCR\\...; NAME @ is the key's default value.\n"
+    "get prints the data alone (a DWORD in decimal); set --dword stores a number (0 to 4294967295,\n"
+    "decimal, or hexadecimal with 0x); delete without NAME removes the key and its sub keys.\n"
+    "Exit status: 0 done, 1 get: no such value; the hive cannot be read or written,\n"
+    "2 usage error (a malformed key, a DATA that is no DWORD).\n";
+
+constexpr const char* kSqlUsage =
+    "usage: storlane-host [--home DIR] sql \"STATEMENT\"\n"
+    "Runs one SQL statement on the data source \"KorvaneStorlane7\" (through unixODBC) and\n"
+    "prints the result rows, one a line, fields separated by tabs.\n"
+    "Exit status: 0 done, 1 the statement failed, 2 usage error.\n";
 
 std::string ValueName(const std::string& arg) { return arg == "@" ? std::string() : arg; }
 
 }  // namespace
 
 int CmdInit(HostEnv& env, const Args& args) {
+    if (auto rc = AnswerHelp(args, kInitUsage, true)) return *rc;
     std::string version;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--version" && i + 1 < args.size() && !args[i + 1].empty()) {
-            version = args[++i];
-        } else {
-            std::fputs("usage: storlane-host init [--version V]\n", stderr);
-            return 2;
-        }
+        if (args[i] != "--version") return UsageError("init: unexpected argument '" + args[i] + "'", kInitUsage);
+        if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError("init: --version needs a value", kInitUsage);
+        version = args[++i];
     }
     for (const std::string& dir : {env.home(), env.sitesDir()}) {
         if (Status s = fs::MakeDirs(dir); !s) {
@@ -197,13 +217,14 @@ int CmdInit(HostEnv& env, const Args& args) {
 }
 
 int CmdReg(HostEnv& env, const Args& args) {
-    if (args.size() < 2) return RegUsage();
+    if (auto rc = AnswerHelp(args, kRegUsage)) return *rc;
+    if (args.empty()) return UsageError("reg: get, set or delete is missing", kRegUsage);
     const std::string& verb = args[0];
+    if (verb != "get" && verb != "set" && verb != "delete")
+        return UsageError("reg: unknown command '" + verb + "'", kRegUsage);
+    if (args.size() < 2) return UsageError("reg " + verb + ": KEY is missing", kRegUsage);
     auto key = reg::ParseKeyPath(args[1]);
-    if (!key) {
-        std::fprintf(stderr, "storlane-host: %s\n", key.error().message.c_str());
-        return 2;
-    }
+    if (!key) return UsageError("reg: " + key.error().message, kRegUsage);
     const auto [root, sub] = *key;
     reg::Hive hive(env.hivePath());
     Status s;
@@ -211,9 +232,9 @@ int CmdReg(HostEnv& env, const Args& args) {
         auto value = hive.GetValue(root, sub, ValueName(args[2]));
         if (!value) {
             std::fprintf(stderr, "storlane-host: %s\n", value.error().message.c_str());
-            return 2;
+            return kExitFailed;
         }
-        if (!*value) return 1;
+        if (!*value) return kExitFailed;
         const reg::Value& v = **value;
         if (v.type == reg::ValueType::Dword) std::printf("%u\n", v.dword);
         else std::printf("%s\n", v.text.c_str());
@@ -224,10 +245,8 @@ int CmdReg(HostEnv& env, const Args& args) {
             char* end = nullptr;
             errno = 0;
             const unsigned long n = std::strtoul(args[3].c_str(), &end, 0);
-            if (args[3].empty() || *end || errno || n > 0xFFFFFFFFul || args[3][0] == '-') {
-                std::fprintf(stderr, "storlane-host: '%s' is not a DWORD value\n", args[3].c_str());
-                return 2;
-            }
+            if (args[3].empty() || *end || errno || n > 0xFFFFFFFFul || args[3][0] == '-')
+                return UsageError("reg set: '" + args[3] + "' is not a DWORD value", kRegUsage);
             s = hive.SetDword(root, sub, ValueName(args[2]), static_cast<uint32_t>(n));
         } else {
             s = hive.SetString(root, sub, ValueName(args[2]), args[3]);
@@ -237,20 +256,19 @@ int CmdReg(HostEnv& env, const Args& args) {
     } else if (verb == "delete" && args.size() == 3) {
         s = hive.DeleteValue(root, sub, ValueName(args[2]));
     } else {
-        return RegUsage();
+        return UsageError("reg " + verb + ": wrong number of arguments", kRegUsage);
     }
     if (!s) {
         std::fprintf(stderr, "storlane-host: %s\n", s.error().message.c_str());
-        return 2;
+        return kExitFailed;
     }
-    return 0;
+    return kExitOk;
 }
 
 int CmdSql(HostEnv&, const Args& args) {
-    if (args.size() != 1) {
-        std::fputs("usage: storlane-host sql \"STATEMENT\"\n", stderr);
-        return 2;
-    }
+    if (args.size() == 1 && (IsHelpFlag(args[0]) || IsVersionFlag(args[0])))
+        return *AnswerHelp(args, kSqlUsage);
+    if (args.size() != 1) return UsageError("sql takes exactly one statement", kSqlUsage);
     try {
         auto db = odbc::Connection::Open(std::string("DSN=") + kDataSourceName + ";");
         for (const auto& row : db->Query(args[0])) {

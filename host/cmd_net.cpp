@@ -1,16 +1,13 @@
-// storlane-host net commands: drive the wizard's network layer by hand.
-//   net chmod --server H[:PORT] --user U --password-file F --dir D [--dir2 D2] --file NAME --mode MODE [--passive]
-//   net request URL [--post DATA] [--proxy-mode none|default|proxy] [--proxy H:PORT]
-//               [--proxy-user U --proxy-password-file F] [--no-dialogs]
-//   net put --server H[:PORT] --user U --password-file F --dir D --local FILE [--ascii] [--passive]
-//   net list --server H[:PORT] --user U --password-file F --dir D [--passive]
+// storlane-host net commands: drive the wizard's network layer by hand (see kNetUsage).
 // Passwords come from a file ("-" reads standard input), never from the command line.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 
+#include "host/cmdhelp.h"
 #include "host/commands.h"
 #include "netwizard/api/networksettings.h"
 #include "netwizard/net/connections.h"
@@ -24,6 +21,45 @@ namespace {
 
 using netwizard::NetworkSettings;
 
+constexpr const char* kNetUsage =
+    "usage: storlane-host net chmod --server H[:PORT] --user U [--password-file F] --dir D [--dir2 D2]\n"
+    "                               --file NAME --mode MODE [--passive]\n"
+    "       storlane-host net request URL [--post DATA] [--proxy-mode none|default|proxy] [--proxy H:PORT]\n"
+    "                                 [--proxy-user U --proxy-password-file F] [--no-dialogs]\n"
+    "       storlane-host net put --server H[:PORT] --user U [--password-file F] [--dir D] --local FILE\n"
+    "                             [--ascii] [--passive]\n"
+    "       storlane-host net list --server H[:PORT] --user U [--password-file F] [--dir D] [--passive]\n"
+    "Tries the network wizard's network layer by hand.\n"
+    "  chmod    changes a file's permissions over the wizard's own FTP control connection (MODE:\n"
+    "           3 or 4 octal digits); --dir2 is tried when the file is not in --dir\n"
+    "  request  GET (or POST DATA) a URL over HTTP or HTTPS, directly, through the system's\n"
+    "           proxy settings (--proxy-mode default) or through --proxy; prints the status line\n"
+    "           and the answer; --no-dialogs never asks for a proxy login\n"
+    "  put      stores a local file in the FTP folder (--ascii: as text, CR LF line ends)\n"
+    "  list     prints the FTP folder and its entries (dir/file and name, tab-separated)\n"
+    "Passwords are read from the first line of a file (\"-\": standard input), never from the\n"
+    "command line. --passive uses passive FTP data connections.\n"
+    "Environment: http_proxy, https_proxy, ftp_proxy and no_proxy are the system's proxy settings;\n"
+    "KOR_CA_FILE adds a trusted CA certificate file.\n"
+    "Exit status: 0 done, 1 failed (cannot connect or log in, refused by the server, an HTTP\n"
+    "status of 400 or above: the answer is still printed), 2 usage error.\n";
+
+// The options each command takes (the flags among them take no value), and those it needs.
+struct NetCommand {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> required;
+};
+const NetCommand kNetCommands[] = {
+    {"chmod",
+     {"--server", "--user", "--password-file", "--dir", "--dir2", "--file", "--mode", "--passive"},
+     {"--server", "--user", "--dir", "--file", "--mode"}},
+    {"request", {"--post", "--proxy-mode", "--proxy", "--proxy-user", "--proxy-password-file", "--no-dialogs"}, {}},
+    {"put", {"--server", "--user", "--password-file", "--dir", "--local", "--ascii", "--passive"},
+     {"--server", "--user", "--local"}},
+    {"list", {"--server", "--user", "--password-file", "--dir", "--passive"}, {"--server", "--user"}},
+};
+
 struct Options {
     std::map<std::string, std::string> values;
     std::vector<std::string> positional;
@@ -34,26 +70,42 @@ struct Options {
     }
 };
 
-bool Parse(const Args& args, size_t from, Options& out) {
+// The words after the command; false with the reason for an option it does not take.
+bool Parse(const Args& args, const NetCommand& command, Options& out, std::string& why) {
     static const char* const kFlags[] = {"--passive", "--ascii", "--no-dialogs"};
-    for (size_t i = from; i < args.size(); ++i) {
+    for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--password") {
-            std::fputs("storlane-host net: passwords are read from --password-file, not the command line\n", stderr);
+            why = std::string(command.name) + ": passwords are read from --password-file, not the command line";
             return false;
         }
         bool flag = false;
         for (const char* f : kFlags) flag |= a == f;
+        const bool known = std::find(command.options.begin(), command.options.end(), a) != command.options.end();
+        if (a.rfind("--", 0) == 0 && !known) {
+            why = std::string(command.name) + ": unknown option '" + a + "'";
+            return false;
+        }
         if (flag) {
             out.values[a] = "1";
-        } else if (a.rfind("--", 0) == 0) {
+        } else if (known) {
             if (i + 1 >= args.size()) {
-                std::fprintf(stderr, "storlane-host net: %s needs a value\n", a.c_str());
+                why = std::string(command.name) + ": " + a + " needs a value";
                 return false;
             }
             out.values[a] = args[++i];
         } else {
             out.positional.push_back(a);
+        }
+    }
+    if (!out.positional.empty() && std::string(command.name) != "request") {
+        why = std::string(command.name) + ": unexpected argument '" + out.positional[0] + "'";
+        return false;
+    }
+    for (const std::string& r : command.required) {
+        if (!out.Has(r)) {
+            why = std::string(command.name) + ": " + r + " is required";
+            return false;
         }
     }
     return true;
@@ -77,11 +129,8 @@ bool ReadPassword(const std::string& file, std::string& password) {
     return true;
 }
 
+// False when the password file cannot be read (said on standard error).
 bool FtpRecord(const Options& o, NetworkSettings& record) {
-    if (!o.Has("--server") || !o.Has("--user")) {
-        std::fputs("storlane-host net: --server and --user are required\n", stderr);
-        return false;
-    }
     record.m_strFtpServerAddress = o.Get("--server");
     record.m_strFtpUserName = o.Get("--user");
     record.m_bPassiveFtp = o.Has("--passive");
@@ -91,11 +140,7 @@ bool FtpRecord(const Options& o, NetworkSettings& record) {
 
 int Chmod(const Options& o) {
     NetworkSettings record;
-    if (!FtpRecord(o, record)) return 2;
-    if (!o.Has("--dir") || !o.Has("--file") || !o.Has("--mode")) {
-        std::fputs("storlane-host net chmod: --dir, --file and --mode are required\n", stderr);
-        return 2;
-    }
+    if (!FtpRecord(o, record)) return kExitUsage;
     netwizard::ProxySession proxy(record);
     netwizard::CFtpChmod chmod(proxy, record.m_strFtpServerAddress, record.m_strFtpUserName, record.m_strFtpPassword,
                                record.m_bPassiveFtp);
@@ -110,19 +155,21 @@ int Chmod(const Options& o) {
     return 1;
 }
 
+// -1 for a name that is none of the three.
 int ProxyModeOf(const std::string& name) {
     if (name == "default") return netwizard::kProxyPreconfigured;
     if (name == "proxy") return netwizard::kProxyNamed;
-    return netwizard::kProxyDirect;
+    if (name == "none" || name.empty()) return netwizard::kProxyDirect;
+    return -1;
 }
 
 int Request(const Options& o) {
-    if (o.positional.size() != 1) {
-        std::fputs("storlane-host net request: one URL is required\n", stderr);
-        return 2;
-    }
+    if (o.positional.size() != 1) return UsageError("net request: one URL is required", kNetUsage);
     NetworkSettings record;
     record.m_nHttpProxyMode = ProxyModeOf(o.Get("--proxy-mode"));
+    if (record.m_nHttpProxyMode < 0)
+        return UsageError("net request: --proxy-mode is none, default or proxy, not '" + o.Get("--proxy-mode") + "'",
+                          kNetUsage);
     if (o.Has("--proxy")) {
         netwizard::ServerAddress p = netwizard::SplitServerAddress(o.Get("--proxy"), 80);
         record.m_strHttpProxyServerAddress = p.host;
@@ -154,19 +201,20 @@ int Request(const Options& o) {
         else std::fputs("storlane-host net request: the proxy wants a user name and password\n", stderr);
         return 1;
     }
-    std::printf("%d %s\n", request->StatusCode().value_or(0), request->StatusText().value_or("").c_str());
+    const int status = request->StatusCode().value_or(0);
+    std::printf("%d %s\n", status, request->StatusText().value_or("").c_str());
     char buf[1024];
     for (;;) {
         auto n = request->Read(buf, sizeof buf);
         if (!n || *n == 0) break;
         std::fwrite(buf, 1, *n, stdout);
     }
-    return 0;
+    // Scripts can trust the status: a refused or failed request is a failure.
+    return status >= 200 && status < 400 ? kExitOk : kExitFailed;
 }
 
 bool OpenFtp(const Options& o, NetworkSettings& record, netwizard::SessionPtr& session,
              netwizard::FtpConnectionPtr& connection) {
-    if (!FtpRecord(o, record)) return false;
     if (!netwizard::OpenFtpConnection(false, session, connection, record, nullptr, false)) return false;
     if (o.Has("--dir") && !netwizard::SetFtpDirectory(*connection, o.Get("--dir"))) {
         std::fprintf(stderr, "storlane-host net: cannot enter %s: %s\n", o.Get("--dir").c_str(),
@@ -177,10 +225,6 @@ bool OpenFtp(const Options& o, NetworkSettings& record, netwizard::SessionPtr& s
 }
 
 int Put(const Options& o) {
-    if (!o.Has("--local")) {
-        std::fputs("storlane-host net put: --local FILE is required\n", stderr);
-        return 2;
-    }
     std::ifstream in(path::Native(o.Get("--local")), std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "storlane-host net put: cannot read %s\n", o.Get("--local").c_str());
@@ -190,9 +234,10 @@ int Put(const Options& o) {
     ss << in.rdbuf();
     const std::string data = ss.str();
     NetworkSettings record;
+    if (!FtpRecord(o, record)) return kExitUsage;
     netwizard::SessionPtr session;
     netwizard::FtpConnectionPtr connection;
-    if (!OpenFtp(o, record, session, connection)) return 1;
+    if (!OpenFtp(o, record, session, connection)) return kExitFailed;
     const std::string name = path::FileName(path::Native(o.Get("--local")));
     if (!netwizard::WriteFtpFile(*connection, false, "The FTP server refused the file: %s", name, data.data(),
                                  data.size(), o.Has("--ascii") ? inet::TransferType::Ascii : inet::TransferType::Binary))
@@ -203,9 +248,10 @@ int Put(const Options& o) {
 
 int List(const Options& o) {
     NetworkSettings record;
+    if (!FtpRecord(o, record)) return kExitUsage;
     netwizard::SessionPtr session;
     netwizard::FtpConnectionPtr connection;
-    if (!OpenFtp(o, record, session, connection)) return 1;
+    if (!OpenFtp(o, record, session, connection)) return kExitFailed;
     std::string dir;
     if (netwizard::GetFtpDirectory(*connection, dir)) std::printf("%s\n", dir.c_str());
     auto list = connection->List();
@@ -220,19 +266,20 @@ int List(const Options& o) {
 }  // namespace
 
 int CmdNet(HostEnv&, const Args& args) {
-    if (args.empty()) {
-        std::fputs("usage: storlane-host net chmod|request|put|list ...\n", stderr);
-        return 2;
-    }
-    Options o;
-    if (!Parse(args, 1, o)) return 2;
+    if (auto rc = AnswerHelp(args, kNetUsage)) return *rc;
+    if (args.empty()) return UsageError("net: chmod, request, put or list is missing", kNetUsage);
     const std::string& sub = args[0];
+    const NetCommand* command = nullptr;
+    for (const NetCommand& c : kNetCommands)
+        if (sub == c.name) command = &c;
+    if (!command) return UsageError("net: unknown command '" + sub + "'", kNetUsage);
+    Options o;
+    std::string why;
+    if (!Parse(args, *command, o, why)) return UsageError("net " + why, kNetUsage);
     if (sub == "chmod") return Chmod(o);
     if (sub == "request") return Request(o);
     if (sub == "put") return Put(o);
-    if (sub == "list") return List(o);
-    std::fprintf(stderr, "storlane-host net: unknown command '%s'\n", sub.c_str());
-    return 2;
+    return List(o);
 }
 
 }  // namespace kor::host

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "host/cmdhelp.h"
 #include "host/commands.h"
 #ifdef KOR_HOST_PSP_SHOW
 #include "host/pspshow.h"
@@ -21,27 +22,29 @@ namespace kor::host {
 
 namespace {
 
-void PspUsage() {
-    std::fputs(
-        "usage: storlane-host psp register MODULE | unregister MODULE\n"
-        "       storlane-host psp provider add [--id ID] [COLUMN=VALUE]... [--attr NAME TYPE VALUE]...\n"
-        "       storlane-host psp call PROGID METHOD [--provider ID] [ARGS...]\n"
-        "       storlane-host psp show MODULE --provider ID [--site DIR] [--press ACTIONS]... [--screenshot DIR]\n"
-        "MODULE is RelayControl, SignedPspControl, AuthGatewayOcx, PspControl or CashPay.\n",
-        stderr);
-}
-
-std::string LibDir() {
-    if (const char* dir = std::getenv("KOR_LIB_DIR"); dir && *dir) return dir;
-    return path::Join(proc::SelfDir(), "../lib");
-}
+constexpr const char* kPspUsage =
+    "usage: storlane-host psp register MODULE | unregister MODULE\n"
+    "       storlane-host psp provider add [--id ID] [COLUMN=VALUE]... [--attr NAME TYPE VALUE]...\n"
+    "       storlane-host psp call PROGID METHOD [--provider ID] [ARGS...]\n"
+    "       storlane-host psp show MODULE --provider ID [--site DIR] [--press ACTIONS]... [--screenshot DIR]\n"
+    "Registers payment modules and drives their Config controls as the site builder does.\n"
+    "  register MODULE    runs the module's DllRegisterServer (its classes go into the home's\n"
+    "                     registry); MODULE is RelayControl, SignedPspControl, AuthGatewayOcx,\n"
+    "                     PspControl or CashPay\n"
+    "  provider add       adds an [OCCProvider] row (COLUMN=VALUE for any of its columns; the next\n"
+    "                     free ID unless --id) and its [OCCProviderAttributes]; prints the ID\n"
+    "  call PROGID METHOD creates the control, sets DataSourceName, calls Initialise(FALSE, ID)\n"
+    "                     when --provider is given, then METHOD with ARGS (booleans TRUE/FALSE);\n"
+    "                     prints the result, then each out parameter as NAME=VALUE\n"
+    "  show MODULE        shows the provider's settings page in a host window (psp show --help)\n"
+    "Environment: KOR_LIB_DIR names the folder of the modules.\n"
+    "Exit status: 0 done, 1 failed: no such control, the call failed, or the member returned\n"
+    "FALSE or a negative number (-1 failure, -2 missing input) or set pError to one (the\n"
+    "result is still printed); 2 usage error, an unknown member or arguments that do not fit it.\n";
 
 int Register(const Args& args, bool unregister) {
-    if (args.size() != 1) {
-        PspUsage();
-        return 2;
-    }
-    const std::string file = path::Join(LibDir(), args[0] + ".so");
+    if (args.size() != 1) return UsageError("psp register and unregister take one MODULE", kPspUsage);
+    const std::string file = path::Join(PluginDir(), args[0] + ".so");
     auto hr = com::RegisterModuleFile(file, unregister);
     if (!hr) {
         std::fprintf(stderr, "storlane-host: %s\n", hr.error().message.c_str());
@@ -80,10 +83,7 @@ int ProviderAdd(const Args& args) {
         } else {
             const size_t eq = args[i].find('=');
             const psp::ProviderColumn* column = eq == std::string::npos ? nullptr : psp::FindProviderColumn(args[i].substr(0, eq));
-            if (!column) {
-                std::fprintf(stderr, "storlane-host: '%s' is not COLUMN=VALUE of [OCCProvider]\n", args[i].c_str());
-                return 2;
-            }
+            if (!column) return UsageError("psp provider add: '" + args[i] + "' is not COLUMN=VALUE of [OCCProvider]", kPspUsage);
             columns[column->name] = {column, args[i].substr(eq + 1)};
         }
     }
@@ -113,11 +113,16 @@ int ProviderAdd(const Args& args) {
     return 0;
 }
 
+// A member's answer that means it did not do its work: FALSE, a negative code.
+bool IsFailureResult(const std::string& value) {
+    if (value == "FALSE") return true;
+    char* end = nullptr;
+    const long n = std::strtol(value.c_str(), &end, 10);
+    return !value.empty() && *end == '\0' && n < 0;
+}
+
 int Call(const Args& args) {
-    if (args.size() < 2) {
-        PspUsage();
-        return 2;
-    }
+    if (args.size() < 2) return UsageError("psp call needs PROGID and METHOD", kPspUsage);
     const std::string progId = args[0], method = args[1];
     std::string provider;
     std::vector<std::string> methodArgs;
@@ -144,26 +149,26 @@ int Call(const Args& args) {
         if (init->result != "0") std::fprintf(stderr, "storlane-host: Initialise returned %s\n", init->result.c_str());
     }
     auto outcome = com::CallByName(d, method, methodArgs);
-    if (!outcome) {
-        std::fprintf(stderr, "storlane-host: %s\n", outcome.error().message.c_str());
-        return 1;
-    }
+    // Nothing was called: the member is unknown or the arguments do not fit it.
+    if (!outcome) return UsageError("psp call: " + outcome.error().message, kPspUsage);
     if (com::Failed(outcome->hr)) {
         std::fprintf(stderr, "storlane-host: %s failed: %s\n", method.c_str(), com::HResultText(outcome->hr).c_str());
         return 1;
     }
     std::printf("%s\n", outcome->result.c_str());
-    for (const auto& [name, value] : outcome->outParams) std::printf("%s=%s\n", name.c_str(), value.c_str());
-    return 0;
+    bool failed = IsFailureResult(outcome->result);
+    for (const auto& [name, value] : outcome->outParams) {
+        std::printf("%s=%s\n", name.c_str(), value.c_str());
+        failed = failed || (name == "pError" && value != "0");
+    }
+    return failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace
 
 int CmdPsp(HostEnv&, const Args& args) {
-    if (args.empty()) {
-        PspUsage();
-        return 2;
-    }
+    if (auto rc = AnswerHelp(args, kPspUsage)) return *rc;
+    if (args.empty()) return UsageError("psp: a command is missing", kPspUsage);
     const Args rest(args.begin() + 1, args.end());
     if (args[0] == "register") return Register(rest, false);
     if (args[0] == "unregister") return Register(rest, true);
@@ -177,8 +182,7 @@ int CmdPsp(HostEnv&, const Args& args) {
         return 1;
 #endif
     }
-    PspUsage();
-    return 2;
+    return UsageError("psp: unknown command '" + args[0] + "'", kPspUsage);
 }
 
 }  // namespace kor::host

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "host/cmdhelp.h"
 #include "host/commands.h"
 #include "platform/odbc.h"
 #include "platform/registry.h"
@@ -13,6 +14,27 @@
 namespace kor::host {
 
 namespace {
+
+constexpr const char* kUpgradeUsage =
+    "usage: storlane-host upgrade-job add --site S --document PATH [--version V] [--status N]\n"
+    "       storlane-host upgrade-job show ID\n"
+    "       storlane-host upgrade-file add --job ID --old P --user P --new P --upgrade P [--script] [--status N]\n"
+    "       storlane-host upgrade-file list --job ID\n"
+    "Writes and shows the rows the site upgrader works from, as the site builder does.\n"
+    "An upgrade job names a site and its upgrade document (a .ksu file the upgrader creates and\n"
+    "keeps its state in); --version is the host version the job is for (default: the installed\n"
+    "one), --status its status (default 1; 0 marks it invalidated). add prints the new job's ID.\n"
+    "Each upgrade file row names one site file and its versions:\n"
+    "  --old P      the file as the theme the site was built with shipped it\n"
+    "  --user P     the user's file as the user left it; give a backup copy: the upgrader only\n"
+    "               reads it, and compares against it again when the upgrade is resumed\n"
+    "  --new P      the file as the new theme ships it\n"
+    "  --upgrade P  the site file the result is written to (usually the user's live file)\n"
+    "  --script     the file is a Perl script: never merged; the new version replaces it and the\n"
+    "               user's changes are listed in a script changes log\n"
+    "  --status N   the row's status (default -1: not processed yet)\n"
+    "add prints the new row's nID; list prints the job's rows tab-separated.\n"
+    "Exit status: 0 done, 1 no such job or a database failure, 2 usage error.\n";
 
 // File statuses as the upgrader writes them, for people reading the list.
 const char* FileStatusName(int64_t n) {
@@ -44,7 +66,14 @@ struct Options {
     }
 };
 
-bool ParseOptions(const Args& args, size_t from, const std::vector<std::string>& switches, Options& out) {
+// Only the options of `known` (names without "--") are taken; `switches` take no value.
+bool ParseOptions(const Args& args, size_t from, const std::vector<std::string>& known,
+                  const std::vector<std::string>& switches, Options& out, std::string& why) {
+    const auto listed = [](const std::vector<std::string>& names, const std::string& name) {
+        for (const auto& n : names)
+            if (n == name) return true;
+        return false;
+    };
     for (size_t i = from; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.rfind("--", 0) != 0) {
@@ -52,14 +81,15 @@ bool ParseOptions(const Args& args, size_t from, const std::vector<std::string>&
             continue;
         }
         const std::string name = a.substr(2);
-        bool isSwitch = false;
-        for (const auto& s : switches) isSwitch = isSwitch || s == name;
-        if (isSwitch) {
+        if (listed(switches, name)) {
             out.flags[name] = true;
+        } else if (!listed(known, name)) {
+            why = "unknown option '" + a + "'";
+            return false;
         } else if (i + 1 < args.size()) {
             out.values[name] = args[++i];
         } else {
-            std::fprintf(stderr, "storlane-host: option %s needs a value\n", a.c_str());
+            why = "option " + a + " needs a value";
             return false;
         }
     }
@@ -76,10 +106,7 @@ bool ParseNumber(const std::string& text, int64_t& out) {
     }
 }
 
-int Fail(const char* what) {
-    std::fprintf(stderr, "storlane-host: %s\n", what);
-    return 2;
-}
+int Fail(const char* what) { return UsageError(what, kUpgradeUsage); }
 
 std::unique_ptr<odbc::Connection> OpenDatabase() {
     return odbc::Connection::Open(std::string("DSN=") + kDataSourceName);
@@ -167,9 +194,22 @@ int FileList(const Options& o) {
 }  // namespace
 
 int CmdUpgrade(HostEnv&, const std::string& command, const Args& args) {
+    if (auto rc = AnswerHelp(args, kUpgradeUsage)) return *rc;
     const std::string sub = args.empty() ? std::string{} : args[0];
+    std::vector<std::string> known;
+    if (command == "upgrade-job" && sub == "add") known = {"site", "document", "version", "status"};
+    else if (command == "upgrade-file" && sub == "add") known = {"job", "old", "user", "new", "upgrade", "status"};
+    else if (command == "upgrade-file" && sub == "list") known = {"job"};
+    else if (!(command == "upgrade-job" && sub == "show"))
+        return UsageError(command + ": " + (sub.empty() ? "a command is missing" : "unknown command '" + sub + "'"),
+                          kUpgradeUsage);
     Options o;
-    if (!ParseOptions(args, 1, {"script"}, o)) return 2;
+    std::string why;
+    if (!ParseOptions(args, 1, known, command == "upgrade-file" ? std::vector<std::string>{"script"} : std::vector<std::string>{},
+                      o, why))
+        return UsageError(command + " " + sub + ": " + why, kUpgradeUsage);
+    if (sub != "show" && !o.words.empty())
+        return UsageError(command + " " + sub + ": unexpected argument '" + o.words[0] + "'", kUpgradeUsage);
     try {
         if (command == "upgrade-job" && sub == "add") return JobAdd(o);
         if (command == "upgrade-job" && sub == "show") return JobShow(o);
@@ -179,12 +219,7 @@ int CmdUpgrade(HostEnv&, const std::string& command, const Args& args) {
         std::fprintf(stderr, "storlane-host: %s: %s\n", command.c_str(), e.what());
         return 1;
     }
-    std::fprintf(stderr,
-                 "usage: storlane-host upgrade-job add --site S --document PATH [--version V] [--status N]\n"
-                 "       storlane-host upgrade-job show ID\n"
-                 "       storlane-host upgrade-file add --job ID --old P --user P --new P --upgrade P [--script] [--status N]\n"
-                 "       storlane-host upgrade-file list --job ID\n");
-    return 2;
+    return UsageError(command + ": unknown command '" + sub + "'", kUpgradeUsage);
 }
 
 }  // namespace kor::host

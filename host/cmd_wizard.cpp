@@ -3,6 +3,7 @@
 // setting back.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/cmdhelp.h"
 #include "host/commands.h"
 #include "host/wizarddata.h"
 #include "netwizard/frame/wizardactions.h"
@@ -24,6 +26,37 @@ namespace {
 
 constexpr int kWizardFinish = 12325;
 
+constexpr const char* kWizardUsage =
+    "usage: storlane-host wizard [--init [0|1]] [--set NAME=VALUE]... [--ssl-mode N] [--brochure]\n"
+    "                            [--dump | --run [--press ACTIONS] [--screenshot DIR]]\n"
+    "Loads NetSetupWizard as the site builder does and hands it settings through its CWSet\n"
+    "exports; then prints every setting back (--dump), or runs the wizard (CWDoModal) and prints\n"
+    "the settings when it finished.\n"
+    "  --init [0|1]       call CWInit first (1: the shop has customer accounts)\n"
+    "  --set NAME=VALUE   call CWSetNAME, NAME as in the exports without CWSet (FtpServerAddress,\n"
+    "                     SslMode...); ISPFileData=FILE,TESTONLY and CustomPrompt=ID,TEXT take two\n"
+    "  --ssl-mode N       the same as --set SslMode=N\n"
+    "  --brochure         the same as --set BrochureOnlyState=1\n"
+    "  --dump             print every setting (passwords as one * a character) and the summaries;\n"
+    "                     the wizard does not run\n"
+    "  --run              run the wizard (offscreen when there is no display); print each page\n"
+    "                     shown (\"Page: CAPTION\"), the progress lines as they tick\n"
+    "                     (\"Progress: LINE done\"), the result and the values read back\n"
+    "  --press ACTIONS    with --run: comma-separated actions done in order on the pages shown:\n"
+    "                     next, back, finish, cancel, type:FIELD=TEXT, tick:FIELD, untick:FIELD,\n"
+    "                     choose:FIELD (FIELD: a control's object name or id on the page;\n"
+    "                     \"\\,\" is a comma inside TEXT). Offscreen, the wizard is cancelled when\n"
+    "                     the actions are used up. Message boxes: KOR_UI_ANSWERS, KOR_UI_LOG.\n"
+    "  --screenshot DIR   with --run: save a PNG of every page shown and of the progress window\n"
+    "Values: numbers in decimal; SslMode 0 (no SSL), 1 (SSL for part of the site) or 2 (the whole\n"
+    "site); HttpProxyMode and FtpProxyMode 0 (none), 1 (the system's settings) or 2 (a named\n"
+    "proxy); FtpTransferMode and SslFtpTransferMode 0 (active) or 1 (passive); ports 0 to 65535;\n"
+    "flags 1/0, true/false or yes/no. A value outside these is refused.\n"
+    "DataDirectory defaults to the host's own wizard test files (share/storlane/wizard-data).\n"
+    "Environment: KOR_LIB_DIR names the folder of libNetSetupWizard.so.\n"
+    "Exit status: 0 the wizard finished (or --dump), 1 it was cancelled or ended with an error,\n"
+    "or the library cannot be loaded, 2 usage error (an unknown setting, a refused value).\n";
+
 enum class Kind { Text, Int, Port, Bool, Password };
 
 struct Setting {
@@ -31,16 +64,17 @@ struct Setting {
     Kind kind;
     bool hasSetter;
     bool hasGetter;
+    std::vector<long> allowed = {};  // Kind::Int: the values the setter takes (empty: any)
 };
 
 // In the exports' order; the dump follows it.
 const Setting kSettings[] = {
-    {"HttpProxyMode", Kind::Int, true, true},
+    {"HttpProxyMode", Kind::Int, true, true, {0, 1, 2}},
     {"HttpProxyServerAddress", Kind::Text, true, true},
     {"HttpProxyPort", Kind::Port, true, true},
     {"HttpProxyUserName", Kind::Text, true, true},
     {"HttpProxyPassword", Kind::Password, true, true},
-    {"FtpProxyMode", Kind::Int, true, true},
+    {"FtpProxyMode", Kind::Int, true, true, {0, 1, 2}},
     {"FtpProxyServerAddress", Kind::Text, true, true},
     {"FtpProxyPort", Kind::Port, true, true},
     {"FtpProxyUserName", Kind::Text, true, true},
@@ -50,7 +84,7 @@ const Setting kSettings[] = {
     {"FtpPassword", Kind::Password, true, true},
     {"FtpPathToCgiBin", Kind::Text, true, true},
     {"FtpPathFromCgiBinToCatalog", Kind::Text, true, true},
-    {"FtpTransferMode", Kind::Int, true, true},
+    {"FtpTransferMode", Kind::Int, true, true, {0, 1}},
     {"CgiBinUrl", Kind::Text, true, true},
     {"CgiScriptId", Kind::Int, true, true},
     {"WebSiteUrl", Kind::Text, true, true},
@@ -65,7 +99,7 @@ const Setting kSettings[] = {
     {"EmailAddress", Kind::Text, true, true},
     {"DataDirectory", Kind::Text, true, true},
     {"RegistryLocation", Kind::Text, true, true},
-    {"SslMode", Kind::Int, true, true},
+    {"SslMode", Kind::Int, true, true, {0, 1, 2}},
     {"Codebase", Kind::Text, true, true},
     {"MD5InstalledState", Kind::Int, true, true},
     {"NonParsedHeadersState", Kind::Int, false, true},
@@ -73,7 +107,7 @@ const Setting kSettings[] = {
     {"SslFtpUserName", Kind::Text, true, true},
     {"SslFtpPassword", Kind::Password, true, true},
     {"SslFtpPathToCgiBin", Kind::Text, true, true},
-    {"SslFtpTransferMode", Kind::Int, true, true},
+    {"SslFtpTransferMode", Kind::Int, true, true, {0, 1}},
     {"SslCgiBinUrl", Kind::Text, true, true},
     {"SslCatalogUrl", Kind::Text, true, true},
     {"SslCgiPathFromCgiBinToCatalog", Kind::Text, true, true},
@@ -90,40 +124,11 @@ struct Options {
     bool init = false;
     bool customerAccounts = false;
     bool dump = false;
-    bool help = false;
     bool run = false;            // --run: unattended or interactive run with a trace
     std::string press;           // --press ACTIONS
     bool pressGiven = false;
     std::string screenshotDir;   // --screenshot DIR
 };
-
-constexpr const char* kWizardUsage =
-    "usage: storlane-host wizard [--init [0|1]] [--set NAME=VALUE]... [--ssl-mode N] [--brochure]\n"
-    "                            [--dump | --run [--press ACTIONS] [--screenshot DIR]]\n"
-    "Loads the wizard library, hands it the settings and runs the wizard (or only dumps).\n"
-    "  --init [0|1]       call CWInit first (1: the shop has customer accounts)\n"
-    "  --set NAME=VALUE   a setting by its export's name without CWSet (HttpProxyMode=2,\n"
-    "                     FtpServerAddress=ftp.example.com ...); ISPFileData=FILE,TESTONLY and\n"
-    "                     CustomPrompt=ID,TEXT take two values\n"
-    "  --ssl-mode N       SslMode: 0 no SSL, 1 part of the site, 2 the whole site\n"
-    "  --brochure         a brochure-only site (no shopping scripts)\n"
-    "  --dump             print every value the getters return; the wizard does not run\n"
-    "  --run              run the wizard (offscreen when there is no display); print each page\n"
-    "                     shown (\"Page: CAPTION\"), the progress lines as they tick\n"
-    "                     (\"Progress: LINE done\"), the result and the values read back\n"
-    "  --press ACTIONS    with --run: comma-separated actions done in order on the pages shown:\n"
-    "                     next, back, finish, cancel, type:FIELD=TEXT, tick:FIELD, untick:FIELD,\n"
-    "                     choose:FIELD (FIELD: a control's object name or id on the page;\n"
-    "                     \"\\,\" is a comma inside TEXT). Offscreen, the wizard is cancelled when\n"
-    "                     the actions are used up. Message boxes: KOR_UI_ANSWERS, KOR_UI_LOG.\n"
-    "  --screenshot DIR   with --run: save a PNG of every page shown and of the progress window\n"
-    "Exit status: 0 the wizard finished (or --dump), 1 it was cancelled or ended with an\n"
-    "error, 2 a usage error or a library that cannot be loaded.\n";
-
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "storlane-host: wizard: %s\n%s", message.c_str(), kWizardUsage);
-    return 2;
-}
 
 // The loaded library; unloaded when it goes out of scope.
 class Library {
@@ -147,11 +152,6 @@ private:
     void* m_handle;
 };
 
-std::string LibraryDir() {
-    if (const char* dir = std::getenv("KOR_LIB_DIR"); dir && *dir) return dir;
-    return path::Join(proc::SelfDir(), "../lib");
-}
-
 bool ParseLong(const std::string& text, long low, long high, long& value) {
     if (text.empty()) return false;
     errno = 0;
@@ -171,9 +171,7 @@ std::string ParseArgs(const Args& args, Options& options) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == "-h" || a == "--help") {
-            options.help = true;
-        } else if (a == "--set" && hasValue) {
+        if (a == "--set" && hasValue) {
             const std::string& pair = args[++i];
             const size_t eq = pair.find('=');
             if (eq == std::string::npos || eq == 0) return "--set wants NAME=VALUE, not '" + pair + "'";
@@ -251,6 +249,9 @@ bool ApplySetting(const Library& lib, const std::string& name, const std::string
         return false;
     case Kind::Int:
         if (!ParseLong(value, -2147483647L - 1, 2147483647L, number)) break;
+        if (!setting->allowed.empty() &&
+            std::find(setting->allowed.begin(), setting->allowed.end(), number) == setting->allowed.end())
+            break;
         if (auto fn = lib.Get<void (*)(int)>(symbol)) return fn(static_cast<int>(number)), true;
         return false;
     case Kind::Port:
@@ -365,33 +366,31 @@ bool PrepareRun(const Options& options) {
 }  // namespace
 
 int CmdWizard(HostEnv&, const Args& args) {
+    if (auto rc = AnswerHelp(args, kWizardUsage)) return *rc;
     Options options;
-    if (const std::string error = ParseArgs(args, options); !error.empty()) return UsageError(error);
-    if (options.help) {
-        std::fputs(kWizardUsage, stdout);
-        return 0;
-    }
-    const std::string file = path::Join(LibraryDir(), "libNetSetupWizard.so");
+    if (const std::string error = ParseArgs(args, options); !error.empty())
+        return UsageError("wizard: " + error, kWizardUsage);
+    const std::string file = path::Join(PluginDir(), "libNetSetupWizard.so");
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "storlane-host: cannot load the wizard library: %s\n", dlerror());
-        return 2;
+        return kExitFailed;
     }
     Library lib(handle);
     if (options.init) {
         auto init = lib.Get<void (*)(bool)>("CWInit");
-        if (!init) return 2;
+        if (!init) return kExitFailed;
         init(options.customerAccounts);
     }
     // The host's own test files, unless --set DataDirectory names others.
-    if (!ApplySetting(lib, "DataDirectory", WizardDataDirectory())) return 2;
+    if (!ApplySetting(lib, "DataDirectory", WizardDataDirectory())) return kExitFailed;
     for (const auto& [name, value] : options.sets)
-        if (!ApplySetting(lib, name, value)) return 2;
-    if (options.dump) return Dump(lib, options) ? 0 : 2;
-    if (options.run && !PrepareRun(options)) return 2;
+        if (!ApplySetting(lib, name, value)) return kExitUsage;
+    if (options.dump) return Dump(lib, options) ? kExitOk : kExitFailed;
+    if (options.run && !PrepareRun(options)) return kExitFailed;
 
     auto doModal = lib.Get<int (*)()>("CWDoModal");
-    if (!doModal) return 2;
+    if (!doModal) return kExitFailed;
     const int result = doModal();
     std::printf("Result=%d\n", result);
     std::fflush(stdout);
@@ -399,10 +398,10 @@ int CmdWizard(HostEnv&, const Args& args) {
         std::fprintf(stderr, "storlane-host: the wizard %s%s\n", result == 2 ? "was cancelled" : "ended with an error",
                      options.run ? "" : "; the settings were not read back");
         // An unattended run shows what the pages left in the records, also after Cancel.
-        if (options.run && !Dump(lib, options)) return 2;
+        if (options.run && !Dump(lib, options)) return kExitFailed;
         return 1;
     }
-    return Dump(lib, options) ? 0 : 2;
+    return Dump(lib, options) ? kExitOk : kExitFailed;
 }
 
 }  // namespace kor::host

@@ -3,7 +3,17 @@
 
 #include <cstdlib>
 
+#include "platform/fileio.h"
 #include "platform/paths.h"
+#include "platform/process.h"
+
+// Relative to the installed bin folder; set by the build from the install layout.
+#ifndef KOR_UPGRADER_RELDIR
+#define KOR_UPGRADER_RELDIR "../libexec/storlane"
+#endif
+#ifndef KOR_PLUGIN_RELDIR
+#define KOR_PLUGIN_RELDIR "../lib/storlane"
+#endif
 
 namespace kor::host {
 
@@ -33,6 +43,22 @@ std::vector<std::pair<std::string, std::string>> HostEnv::childEnv() const {
 
 void HostEnv::Apply() const {
     for (const auto& [name, value] : childEnv()) ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+std::string UpgraderProgram() {
+    if (const char* env = std::getenv("KOR_UPGRADER"); env && *env) return env;
+    const std::string self = proc::SelfDir();
+    for (const std::string& candidate : {path::Join(self, "KorSiteUpgrader"),
+                                         path::Join(path::Join(self, KOR_UPGRADER_RELDIR), "KorSiteUpgrader")})
+        if (proc::IsExecutable(candidate)) return candidate;
+    return {};
+}
+
+std::string PluginDir() {
+    if (const char* dir = std::getenv("KOR_LIB_DIR"); dir && *dir) return dir;
+    const std::string installed = path::Join(proc::SelfDir(), KOR_PLUGIN_RELDIR);
+    if (fs::IsDirectory(installed)) return installed;
+    return path::Join(proc::SelfDir(), "../lib");
 }
 
 }  // namespace kor::host

@@ -31,4 +31,14 @@ private:
     std::string m_home;
 };
 
+// The add-ons the host drives, found as the site builder finds them: beside this
+// program in the build tree, else where the install layout puts them relative to
+// the installed bin folder (so any install prefix works).
+// The site upgrader: $KOR_UPGRADER, else KorSiteUpgrader beside this program, else
+// in the upgrader's install folder; "" when there is none.
+std::string UpgraderProgram();
+// The folder of libNetSetupWizard.so and the payment modules: $KOR_LIB_DIR, else the
+// install layout's module folder when it exists, else ../lib (the build tree).
+std::string PluginDir();
+
 }  // namespace kor::host

@@ -5,28 +5,34 @@
 #include <exception>
 #include <string>
 
+#include "host/cmdhelp.h"
 #include "host/commands.h"
 
 namespace {
 
-void Usage() {
-    std::fputs(
-        "usage: storlane-host [--home DIR] COMMAND [ARGS...]\n"
-        "commands:\n"
-        "  init [--version V]                 create or update the home (database, data source, registry)\n"
-        "  reg get KEY NAME | reg set KEY NAME DATA [--dword] | reg delete KEY [NAME]\n"
-        "  sql \"STATEMENT\"                    run a statement, print rows tab-separated\n"
-        "  upgrade-job add|show ...           describe upgrade jobs\n"
-        "  upgrade-file add|list ...          describe upgrade files\n"
-        "  run-upgrader --site S [ARGS...]    start the site upgrader\n"
-        "  demo upgrade                       build a demo site and upgrade it\n"
-        "  wizard [--set NAME=VALUE]... [--ssl-mode N] [--brochure] [--init [0|1]]\n"
-        "         [--dump | --run [--press ACTIONS] [--screenshot DIR]]   (wizard --help)\n"
-        "  net chmod|request|put|list ...     try the wizard's network layer\n"
-        "  psp register|unregister|provider|call|show ...\n"
-        "The home is --home DIR, else $STORLANE_HOME, else ~/.local/share/storlane-host.\n",
-        stderr);
-}
+constexpr const char* kUsage =
+    "usage: storlane-host [--home DIR] COMMAND [ARGS...]\n"
+    "       storlane-host --help | --version | help COMMAND\n"
+    "Plays the site builder's part: keeps its database, data source and registry in a home\n"
+    "folder and drives the add-ons (site upgrader, network wizard, payment modules) from there.\n"
+    "commands:\n"
+    "  init [--version V]                 create or update the home (database, data source, registry)\n"
+    "  reg get|set|delete ...             read and write the home's registry values\n"
+    "  sql \"STATEMENT\"                    run a statement, print rows tab-separated\n"
+    "  upgrade-job add|show ...           describe upgrade jobs\n"
+    "  upgrade-file add|list ...          describe the site files of an upgrade job\n"
+    "  run-upgrader --site S [ARGS...]    start the site upgrader for a site\n"
+    "  run-upgrader --document FILE.ksu   open an upgrade document in the site upgrader\n"
+    "  demo upgrade [OPTIONS]             build a demo site and upgrade it\n"
+    "  wizard [OPTIONS]                   hand settings to the network wizard, run it (--run), read them back\n"
+    "  net chmod|request|put|list ...     try the wizard's network layer\n"
+    "  psp register|unregister|provider|call|show ...  register payment modules, call their controls,\n"
+    "                                     show a provider's settings page\n"
+    "Each command answers --help with its own usage.\n"
+    "The home is --home DIR, else $STORLANE_HOME, else $XDG_DATA_HOME/storlane-host\n"
+    "(~/.local/share/storlane-host).\n"
+    "Exit status: 0 done, 1 the command failed, 2 usage error (unknown command or option,\n"
+    "a missing or refused argument); run-upgrader and demo give the upgrader's own status.\n";
 
 }  // namespace
 
@@ -34,16 +40,22 @@ int main(int argc, char** argv) {
     using namespace kor::host;
     int i = 1;
     std::string home;
-    if (i + 1 < argc && std::strcmp(argv[i], "--home") == 0) {
+    if (i < argc && std::strcmp(argv[i], "--home") == 0) {
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') return UsageError("--home needs a folder", kUsage);
         home = argv[i + 1];
         i += 2;
     }
-    if (i >= argc || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-        Usage();
-        return i >= argc ? 2 : 0;
-    }
-    const std::string command = argv[i++];
+    if (i >= argc) return UsageError("a command is missing", kUsage);
+    if (IsHelpFlag(argv[i])) return std::fputs(kUsage, stdout), kExitOk;
+    if (IsVersionFlag(argv[i])) return PrintVersion(), kExitOk;
+    std::string command = argv[i++];
     Args args(argv + i, argv + argc);
+    if (command == "help") {
+        // "help COMMAND" is "COMMAND --help".
+        if (args.empty()) return std::fputs(kUsage, stdout), kExitOk;
+        command = args[0];
+        args = {"--help"};
+    }
     try {
         HostEnv env(home);
         env.Apply();
@@ -58,9 +70,7 @@ int main(int argc, char** argv) {
         if (command == "psp") return CmdPsp(env, args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "storlane-host: %s\n", e.what());
-        return 2;
+        return kExitFailed;
     }
-    std::fprintf(stderr, "storlane-host: unknown command '%s'\n", command.c_str());
-    Usage();
-    return 2;
+    return UsageError("unknown command '" + command + "'", kUsage);
 }

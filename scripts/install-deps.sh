@@ -1,23 +1,49 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the server rig need.
-# Idempotent: apt-get runs only when something is missing.
+# Installs the Debian 12 packages of the sets named (default: build test).
+#   build  building the programs and running the demo (scripts/run-demo.sh)
+#   test   what the tests use: the servers they start on free loopback ports as their own
+#          processes (the machine's services are never used, stopped or reconfigured),
+#          Perl, the benchmark library and the PDF tools
+#   fuzz   clang and its libFuzzer runtime (scripts/fuzz.sh)
+# Idempotent: apt-get runs only when a package is missing. One package list per set,
+# whitespace-separated.
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+BUILD_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev googletest
   qt6-base-dev libgl-dev
-  unixodbc unixodbc-dev libsqliteodbc sqlite3
+  unixodbc-dev libsqliteodbc
   libcurl4-openssl-dev libgmp-dev
-  diffutils perl
+  diffutils
+)
+
+TEST_PACKAGES=(
+  git libbenchmark-dev unixodbc sqlite3 perl
   lighttpd lighttpd-mod-openssl openssl libssl-dev squid apache2-utils python3 python3-pyftpdlib
   poppler-utils
   valgrind bc
   python3-aiosmtpd
 )
 
+FUZZ_PACKAGES=(
+  clang libclang-rt-dev
+)
+
+sets=("$@")
+[ "${#sets[@]}" -gt 0 ] || sets=(build test)
+wanted=()
+for set in "${sets[@]}"; do
+  case "$set" in
+    build) wanted+=("${BUILD_PACKAGES[@]}") ;;
+    test) wanted+=("${TEST_PACKAGES[@]}") ;;
+    fuzz) wanted+=("${FUZZ_PACKAGES[@]}") ;;
+    *) echo "usage: scripts/install-deps.sh [build] [test] [fuzz]" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
@@ -31,14 +57,3 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-
-# The packaged servers start themselves on install; the tests run their own
-# copies on free ports, so the system instances are not needed.
-for svc in lighttpd squid; do
-  if command -v systemctl >/dev/null 2>&1 && systemctl is-active --quiet "$svc" 2>/dev/null; then
-    systemctl stop "$svc" 2>/dev/null || true
-  elif [ -x "/etc/init.d/$svc" ]; then
-    "/etc/init.d/$svc" stop >/dev/null 2>&1 || true
-  fi
-done
-exit 0

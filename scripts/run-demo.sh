@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds into build/, and runs the main job on its
-# embedded defaults: a fresh stand-in host home and the demo site upgrade in it.
+# Installs what is missing for the build (scripts/install-deps.sh build: compilers,
+# libraries, no servers), builds only the two programs the demo runs into build/, and
+# runs the main job on its embedded defaults: a fresh stand-in host home and the demo
+# site upgrade in it. Nothing of the machine's own (services, settings) is touched.
 #   scripts/run-demo.sh            (home: $STORLANE_HOME, else a new temporary folder)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${KOR_BUILD_DIR:-$ROOT/build}"   # KOR_BUILD_DIR: another build folder
 
-"$ROOT/scripts/install-deps.sh"
+"$ROOT/scripts/install-deps.sh" build
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" -j2
+cmake --build "$BUILD" -j2 --target storlane-host KorSiteUpgrader
 
 HOST="$BUILD/bin/storlane-host"
 HOME_DIR="${STORLANE_HOME:-$(mktemp -d "${TMPDIR:-/tmp}/storlane-home-XXXXXX")}"

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test; exits non-zero on any failure.
+# Installs what is missing (scripts/install-deps.sh build test: the build, and the servers
+# the tests start as their own processes on free ports; the machine's services are
+# never used, stopped or reconfigured), builds and runs every test; exits non-zero on
+# any failure.
 #   scripts/test.sh                 Release build in build/
 #   scripts/test.sh --debug         Debug build in build/
 #   scripts/test.sh --sanitize      AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
@@ -22,7 +25,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-"$ROOT/scripts/install-deps.sh"
+"$ROOT/scripts/install-deps.sh" build test
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$TYPE" "${CMAKE_ARGS[@]}" >/dev/null
 cmake --build "$BUILD" -j2
 

@@ -295,12 +295,17 @@ int16_t CPspConfigCtrl::BuildSettingsFile(const std::string& siteDir, std::strin
     const COCCProviderSet& r = *m_pRecord;
     const bool test = r.Flag("Debugging");
     const std::string templateName = r.Text(test ? "DBPlugInScriptName" : "PlugInScriptName");
-    const std::string templatePath =
-        siteDir.empty() || templateName.empty() ? std::string() : SitePath(siteDir, r.Text("SiteSubDirectory"), templateName);
-    if (templatePath.empty()) {
-        ShowFileError(templatePath, ENOENT, m_traits.caption);
+    // Without a site directory or a template name there is no path to open; the box
+    // says which of the two is missing rather than naming an empty file.
+    if (siteDir.empty() || templateName.empty()) {
+        const std::string why = siteDir.empty() ? "no site directory was given"
+                                                : str::Format("[%s] of the provider is empty",
+                                                              test ? "DBPlugInScriptName" : "PlugInScriptName");
+        ui::Current().MessageBox("The plug-in script template was not found: " + why + ".", m_traits.caption,
+                                 ui::Buttons::Ok, ui::Icon::Error);
         return -1;
     }
+    const std::string templatePath = SitePath(siteDir, r.Text("SiteSubDirectory"), templateName);
     auto templ = fs::ReadFile(templatePath);
     if (!templ) {
         ShowFileError(templatePath, templ.error().code, m_traits.caption);

@@ -14,18 +14,21 @@
 // Exit status: 0 when the upgrade ended normally (all done without the user, or
 // the window was closed), 1 when it ended on a failure or a cancel: a start-up
 // failure, a file that could not be upgraded (its row is left to be prepared
-// again) or a document that could not be saved. 2 for an unknown command in
-// KOR_UPGRADER_COMMANDS.
+// again) or a document that could not be saved. 2 for a usage error or an
+// unknown command in KOR_UPGRADER_COMMANDS.
 #include <QApplication>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/fileio.h"
 #include "platform/qt/qtuiport.h"
 #include "platform/strings.h"
 #include "platform/uiport.h"
@@ -35,6 +38,66 @@
 #include "upgrader/engine/upgraderapp.h"
 
 namespace {
+
+#ifndef KOR_VERSION
+#define KOR_VERSION "unknown"
+#endif
+
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "usage: KorSiteUpgrader /s:SITE [/c]\n"
+    "       KorSiteUpgrader [/s:SITE] DOCUMENT.ksu\n"
+    "       KorSiteUpgrader --help | --version\n"
+    "Upgrades the template files of one Korvane site to the installed theme. The site builder\n"
+    "writes an upgrade job and one row per site file into the data source \"KorvaneStorlane7\"\n"
+    "and starts the upgrader; it settles what it can, asks once whether to review merges of\n"
+    "files the user changed, and keeps its state in the job's upgrade document (.ksu), so an\n"
+    "interrupted upgrade goes on where it stopped.\n"
+    "  /s:SITE    run the upgrade job of SITE for the installed host version (blanks around the\n"
+    "             name are dropped); without it, the first job of that version\n"
+    "  /c         as the last parameter: on closing, say that the site builder must be restarted\n"
+    "  DOCUMENT   open this upgrade document for review (it must belong to the job's site)\n"
+    "Parameters may begin with / or -. storlane-host run-upgrader starts the upgrader with the\n"
+    "environment of its home.\n"
+    "Windows: the review window opens only when merges wait for the user. None opens, and every\n"
+    "message box takes its default, when KOR_UPGRADER_NO_WINDOW=1 or there is no display; with\n"
+    "QT_QPA_PLATFORM=offscreen the window is drawn offscreen and closed at once.\n"
+    "Environment: KOR_REGISTRY (the registry hive), ODBCINI and ODBCSYSINI (the data source),\n"
+    "KOR_UPGRADER_MIN_STAGE_SECONDS (how long each preparation text stays, default 8),\n"
+    "KOR_UPGRADER_SCREENSHOTS=DIR (save pictures of the window in DIR and close it),\n"
+    "KOR_UI_ANSWERS=yes,no,... and KOR_UI_LOG=FILE (answer message boxes from the list, log them).\n"
+    "Exit status: 0 the upgrade ended normally (done without the user, or the window was closed),\n"
+    "1 it ended on a failure or a cancel (a file that could not be upgraded, a document that\n"
+    "could not be saved), 2 usage error or an unknown command in KOR_UPGRADER_COMMANDS.\n";
+
+// Help, version and usage errors are answered before anything is looked at; -1 when
+// the program is to run.
+int AnswerCommandLine(const std::vector<std::string>& params) {
+    const kor::upgrader::CommandLineRequest request = kor::upgrader::CheckCommandLine(params);
+    switch (request.kind) {
+    case kor::upgrader::CommandLineRequest::Help: std::fputs(kUsage, stdout); return 0;
+    case kor::upgrader::CommandLineRequest::Version: std::printf("KorSiteUpgrader (Storlane add-ons) %s\n", KOR_VERSION); return 0;
+    case kor::upgrader::CommandLineRequest::UsageError:
+        std::fprintf(stderr, "KorSiteUpgrader: unknown option '%s'\nTry 'KorSiteUpgrader --help' for more information.\n",
+                     request.argument.c_str());
+        return kExitUsage;
+    case kor::upgrader::CommandLineRequest::Run: break;
+    }
+    return -1;
+}
+
+// A document named on the command line that cannot be read is named to the user,
+// with the reason, before the document is touched.
+bool DocumentReadable(const std::string& path) {
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (file.is_open() && !kor::fs::IsDirectory(path)) return true;
+    const std::string why = kor::fs::IsDirectory(path) ? "it is a folder" : std::strerror(errno ? errno : ENOENT);
+    kor::ui::Current().MessageBox("Cannot open the upgrade document '" + path + "': " + why + ".",
+                                  kor::upgrader::kAppCaption, kor::ui::Buttons::Ok, kor::ui::Icon::Error);
+    return false;
+}
 
 bool EnvSet(const char* name) { return std::getenv(name) != nullptr; }
 
@@ -65,6 +128,7 @@ int RunScriptedCommands(kor::upgrader::CKorSiteUpgraderDoc& doc) {
 int main(int argc, char** argv) {
     using namespace kor::upgrader;
     const std::vector<std::string> params(argv + 1, argv + argc);
+    if (int rc = AnswerCommandLine(params); rc >= 0) return rc;
     const bool scripted = EnvSet("KOR_UI_ANSWERS");
     const bool offscreen = EnvIs("QT_QPA_PLATFORM", "offscreen");
     const bool windowAllowed = !scripted && !EnvIs("KOR_UPGRADER_NO_WINDOW", "1") && HaveDisplay();
@@ -86,11 +150,11 @@ int main(int argc, char** argv) {
         CKorSiteUpgraderDoc doc(&app.m_job);
         doc.m_bRestartNotice = app.m_bRestartNotice;
         bool open = false;
-        if (app.m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen) {
+        if (app.m_cmdInfo.m_nShellCommand != CCommandLineInfo::FileOpen) {
+            open = doc.OnNewDocument();
+        } else if (DocumentReadable(app.m_cmdInfo.m_strFileName)) {
             kor::ui::WaitCursor wait;
             open = doc.OnOpenDocument(app.m_cmdInfo.m_strFileName);
-        } else {
-            open = doc.OnNewDocument();
         }
         if (!open) {
             rc = doc.FinishedWithoutUser() ? 0 : 1;

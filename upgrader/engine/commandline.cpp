@@ -45,13 +45,30 @@ void CCommandLineInfo::ParseLast(bool bLast) {
     m_bShowSplash = !m_bRunEmbedded && !m_bRunAutomated;
 }
 
+bool IsFlagParameter(const std::string& p) {
+    if (p.empty()) return false;
+    if (p[0] == '-') return true;
+    // Paths are native here: an absolute path ("/home/me/site.ksu", as the desktop
+    // passes a document) is a file name, not a flag. No flag holds a second slash.
+    return p[0] == '/' && p.find('/', 1) == std::string::npos;
+}
+
 void ParseCommandLine(CCommandLineInfo& info, const std::vector<std::string>& params) {
     for (size_t i = 0; i < params.size(); ++i) {
         const std::string& p = params[i];
-        const bool bFlag = !p.empty() && (p[0] == '/' || p[0] == '-');
+        const bool bFlag = IsFlagParameter(p);
         const bool bLast = i + 1 == params.size();
         info.ParseParam(bFlag ? p.substr(1) : p, bFlag, bLast);
     }
+}
+
+CommandLineRequest CheckCommandLine(const std::vector<std::string>& params) {
+    for (const std::string& p : params) {
+        if (p == "-h" || p == "--help" || p == "-?" || p == "/?") return {CommandLineRequest::Help, p};
+        if (p == "--version") return {CommandLineRequest::Version, p};
+        if (p.rfind("--", 0) == 0) return {CommandLineRequest::UsageError, p};
+    }
+    return {};
 }
 
 void CUpgraderCommandLineInfo::ParseParam(const std::string& param, bool bFlag, bool bLast) {

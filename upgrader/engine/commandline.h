@@ -36,8 +36,23 @@ private:
     void ParseParamNotFlag(const std::string& param);
 };
 
+// True when a parameter is a flag: it begins with "-", or with "/" and holds no
+// other "/" (an absolute path is a file name).
+bool IsFlagParameter(const std::string& param);
+
 // Feeds every parameter (argv[1..]) to info.ParseParam in order.
 void ParseCommandLine(CCommandLineInfo& info, const std::vector<std::string>& params);
+
+// What the parameters ask for before any work is done. "-h", "--help", "-?" and "/?"
+// ask for the usage, "--version" for the version; any other "--" parameter is no form
+// this program knows (the framework's flags take one "/" or "-") and is a usage error,
+// named in `argument`. Everything else is left to ParseCommandLine.
+struct CommandLineRequest {
+    enum Kind { Run, Help, Version, UsageError };
+    Kind kind = Run;
+    std::string argument;
+};
+CommandLineRequest CheckCommandLine(const std::vector<std::string>& params);
 
 class CUpgraderCommandLineInfo : public CCommandLineInfo {
 public:

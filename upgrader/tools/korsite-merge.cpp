@@ -1,14 +1,9 @@
 // korsite-merge: runs one upgrade item on three files, without the host's database,
-// and prints the upgraded text (or its chunks with their states).
-//
-//   korsite-merge [--options N] [--states] ORIGINAL USER NEW [-o OUT]
+// and prints the upgraded text (or its chunks with their states). See kUsage.
 //
 // Conflicts are written as `git merge-file --diff3` writes them, labelled with the
 // file names given: <<<<<<< USER, the user's lines, ||||||| ORIGINAL, the original
 // lines, =======, the new theme's lines, >>>>>>> NEW.
-//
-// Exit status: 0 settled or merged without conflict, 1 merged with a conflict,
-// 2 the item failed (or bad usage).
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -17,6 +12,7 @@
 
 #include "platform/fileio.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "upgrader/engine/conflictmarkers.h"
 #include "upgrader/engine/templateupgrade.h"
 
@@ -26,23 +22,69 @@ namespace {
 
 constexpr int kExitClean = 0, kExitConflict = 1, kExitFailed = 2;
 
+#ifndef KOR_VERSION
+#define KOR_VERSION "unknown"
+#endif
+// The site upgrader's folder relative to this program's, where the installed diff is.
+#ifndef KOR_UPGRADER_RELDIR
+#define KOR_UPGRADER_RELDIR "../libexec/storlane"
+#endif
+
+constexpr const char* kUsage =
+    "usage: korsite-merge [--options N] [--states] ORIGINAL USER NEW [-o OUT]\n"
+    "       korsite-merge --help | --version\n"
+    "Merges one file three ways as the site upgrader does: ORIGINAL is the file as the old theme\n"
+    "shipped it, USER the user's edited copy, NEW the file as the new theme ships it. A file the\n"
+    "user never changed becomes NEW; one the theme did not change stays USER; otherwise the\n"
+    "user's changes are merged into NEW. .htm and .html files are compared tag by tag and text\n"
+    "run by text run, any other file line by line. The result goes to standard output (or OUT,\n"
+    "written whole or not at all); how the file was settled is said on standard error.\n"
+    "  --options N  comparison options, the sum of: 1 ignore case, 2 ignore all white space,\n"
+    "               4 ignore changes in the amount of white space, 8 ignore blank lines (kept\n"
+    "               with the item, not passed to the comparison); 0 to 15, default 9\n"
+    "  --states     print the merged chunks instead, one a line: the state (0 unchanged,\n"
+    "               2 changed by the user, 4 from the new theme, 256 deleted, 512 added by the\n"
+    "               user), a tab, and the text with CR, LF, tab and backslash as \\r \\n \\t \\\\\n"
+    "  -o OUT       write the result to OUT\n"
+    "The comparison tool is GNU diff: the one beside korsite-merge or the site upgrader, else\n"
+    "/usr/bin/diff.\n"
+    "Exit status: 0 settled or merged without conflict, 1 merged with a conflict (a change of the\n"
+    "user's could not be kept; review the result), 2 failure (a file cannot be read, the\n"
+    "comparison failed, OUT cannot be written) or usage error.\n";
+
 struct Args {
     int options = kDefaultDiffOptions;
     bool states = false;
+    bool help = false, version = false;  // answered before anything else
     std::string original, user, fresh, out;
 };
 
 int Usage(const std::string& why) {
     std::cerr << "korsite-merge: " << why << "\n"
-              << "usage: korsite-merge [--options N] [--states] ORIGINAL USER NEW [-o OUT]\n";
+              << "usage: korsite-merge [--options N] [--states] ORIGINAL USER NEW [-o OUT]\n"
+              << "Try 'korsite-merge --help' for more information.\n";
     return kExitFailed;
+}
+
+// The diff beside this program, else the installed upgrader's, else the system's.
+std::string DiffTool() {
+    const std::string self = kor::proc::SelfDir();
+    for (const std::string& dir : {self, kor::path::Join(self, KOR_UPGRADER_RELDIR)}) {
+        const std::string candidate = kor::path::Join(dir, "diff");
+        if (kor::proc::IsExecutable(candidate)) return candidate;
+    }
+    return DefaultDiffTool();
 }
 
 bool ParseArgs(int argc, char** argv, Args& a, std::string& why) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--states") {
+        if (arg == "-h" || arg == "--help" || arg == "--version") {
+            a.help = arg != "--version";
+            a.version = !a.help;
+            return true;
+        } else if (arg == "--states") {
             a.states = true;
         } else if (arg == "--options" || arg == "-o") {
             if (i + 1 >= argc) {
@@ -57,19 +99,19 @@ bool ParseArgs(int argc, char** argv, Args& a, std::string& why) {
             char* end = nullptr;
             const long n = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || n < 0 || n > 15) {
-                why = "--options takes a number from 0 to 15";
+                why = "--options takes a number from 0 to 15, not '" + value + "'";
                 return false;
             }
             a.options = static_cast<int>(n);
         } else if (arg.size() > 1 && arg[0] == '-') {
-            why = "unknown option " + arg;
+            why = "unknown option '" + arg + "'";
             return false;
         } else {
             files.push_back(arg);
         }
     }
     if (files.size() != 3) {
-        why = "expected three files: ORIGINAL USER NEW";
+        why = "expected three files: ORIGINAL USER NEW (got " + std::to_string(files.size()) + ")";
         return false;
     }
     a.original = files[0];
@@ -118,6 +160,10 @@ int main(int argc, char** argv) {
     std::string why;
     if (!ParseArgs(argc, argv, a, why))
         return Usage(why);
+    if (a.help || a.version) {
+        std::cout << (a.help ? kUsage : "korsite-merge (Storlane add-ons) " KOR_VERSION "\n");
+        return kExitClean;
+    }
 
     // The item settles by copying into the upgraded path: a private folder, under
     // the user file's name so that its format (markup or plain) is the same.
@@ -131,6 +177,7 @@ int main(int argc, char** argv) {
     const std::string upgraded = kor::path::Join(work->path(), kor::path::FileName(a.user));
 
     CTemplateUpgrade::SetStatusWriter([](long, long) { return true; });  // no database here
+    CTemplateUpgrade::SetDiffToolPath(DiffTool());
     g_nUserChoice = kChoiceReview;  // the question is answered Yes
     CTemplateUpgrade item;
     item.m_nDiffOptions = a.options;

@@ -32,8 +32,10 @@ if [ $rc -ne 1 ] || [ "$(cat "$work/run.txt")" != "Result=2" ]; then
   echo "wizard run: exit $rc, output:"; cat "$work/run.txt" "$work/err.txt"; fail=1
 fi
 
-# Bad input is refused with exit status 2 and a message.
-for bad in "--set NoSuchSetting=1" "--set HttpProxyPort=70000" "--set FtpTransferMode=x" "--set CustomPrompt=text"; do
+# Bad input (an unknown setting or option, a value outside the setter's range) is refused
+# with exit status 2 and a message.
+for bad in "--set NoSuchSetting=1" "--set HttpProxyPort=70000" "--set FtpTransferMode=x" "--set CustomPrompt=text" \
+           "--ssl-mode 3" "--set HttpProxyMode=3" "--set FtpTransferMode=2" "--bogus"; do
   # shellcheck disable=SC2086
   "$host" --home "$work/home" wizard $bad --dump > /dev/null 2> "$work/err.txt"
   rc=$?
@@ -43,7 +45,7 @@ done
 # A missing library is reported, not a crash.
 KOR_LIB_DIR="$work/nowhere" "$host" --home "$work/home" wizard --dump > /dev/null 2> "$work/err.txt"
 rc=$?
-if [ $rc -ne 2 ] || ! grep -q 'cannot load the wizard library' "$work/err.txt"; then
+if [ $rc -ne 1 ] || ! grep -q 'cannot load the wizard library' "$work/err.txt"; then
   echo "missing library: exit $rc"; cat "$work/err.txt"; fail=1
 fi
 

@@ -84,15 +84,24 @@ TEST_F(HostNetTest, PutListChmodAndRunAScript) {
     proc::Outcome get = Host({"request", url, "--no-dialogs"});
     ASSERT_EQ(get.exitCode, 0) << get.output;
     EXPECT_EQ(get.output, "200 OK\nhello from the rig\n");
+
+    // A status of 400 or above is a failure a script can see; the answer is still shown.
+    proc::Outcome missing = Host({"request", url + ".missing", "--no-dialogs"});
+    EXPECT_EQ(missing.exitCode, 1) << missing.output;
+    EXPECT_EQ(missing.output.rfind("404 ", 0), 0u) << missing.output;
 }
 
 TEST_F(HostNetTest, PasswordsStayOutOfCommandLinesAndMessages) {
     const std::string wrong = "Wr0ngSecret-4711";
-    for (const char* sub : {"list", "put", "chmod"}) {
-        Write("hello.pl", "print 1;\n");
-        proc::Outcome r = Host(Cat({sub}, Login("wrong-password", {"--dir", "/cgi-bin", "--local", m_dir + "/hello.pl",
-                                                                   "--file", "hello.pl", "--mode", "755"})));
-        EXPECT_NE(r.exitCode, 0) << sub << ": " << r.output;
+    Write("hello.pl", "print 1;\n");
+    const std::vector<std::pair<const char*, std::vector<std::string>>> commands = {
+        {"list", {"--dir", "/cgi-bin"}},
+        {"put", {"--dir", "/cgi-bin", "--local", m_dir + "/hello.pl"}},
+        {"chmod", {"--dir", "/cgi-bin", "--file", "hello.pl", "--mode", "755"}},
+    };
+    for (const auto& [sub, more] : commands) {
+        proc::Outcome r = Host(Cat({sub}, Login("wrong-password", more)));
+        EXPECT_EQ(r.exitCode, 1) << sub << ": " << r.output;
         EXPECT_FALSE(r.output.empty()) << sub << ": a failure must say something";
         EXPECT_EQ(r.output.find(wrong), std::string::npos) << sub << ": the password leaked: " << r.output;
     }

@@ -101,7 +101,14 @@ TEST_F(PspControls, MissingUrlGivesMinusTwoAndKeepsThePreviousFile) {
     TakeUiLog();
     EXPECT_EQ(Call(e, "GenerateOCCScript", {m_site}), "-1");
     EXPECT_NE(TakeUiLog().find("nothere.pl was not found."), std::string::npos);
+    // No site directory, or no template name: the box says which is missing.
     EXPECT_EQ(Call(e, "GenerateOCCScript", {""}), "-1");
+    EXPECT_NE(TakeUiLog().find("The plug-in script template was not found: no site directory was given."),
+              std::string::npos);
+    auto unnamed = Initialised(kPsp, AddProvider({{"PlugInScriptName", std::string()}}));
+    EXPECT_EQ(Call(unnamed, "GenerateOCCScript", {m_site}), "-1");
+    EXPECT_NE(TakeUiLog().find("The plug-in script template was not found: [PlugInScriptName] of the provider is empty."),
+              std::string::npos);
     EXPECT_EQ(SettingsFile(), "previous");
 }
 

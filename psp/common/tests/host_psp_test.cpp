@@ -37,7 +37,8 @@ TEST_F(HostPsp, RegisterAddProviderAndCallMembers) {
     EXPECT_EQ(Host({"psp", "call", progId, "GenerateOCCScript", "--provider", provider, m_site}), "0\n");
     EXPECT_NE(SettingsFile().find("my $sMerchantName = 'O\\'Brien';\r\n"), std::string::npos);
     EXPECT_EQ(Host({"psp", "call", progId, "GetUserHTML", "--provider", provider, m_site}), "<form>pay</form>\npError=0\n");
-    EXPECT_EQ(Host({"psp", "call", progId, "GetUserHTML", "--provider", provider, ""}), "\npError=-2\n");
+    // A refused call exits 1 and still prints what the member returned.
+    EXPECT_EQ(Host({"psp", "call", progId, "GetUserHTML", "--provider", provider, ""}, 1), "\npError=-2\n");
     EXPECT_EQ(Host({"psp", "call", progId, "Validate", "--provider", provider, m_site, "TRUE"}), "TRUE\n");
     EXPECT_EQ(Host({"psp", "call", progId, "GetProviderID", "--provider", provider}), provider + "\n");
     EXPECT_EQ(Host({"psp", "call", progId, "GetProviderID"}), "0\n");
@@ -46,7 +47,8 @@ TEST_F(HostPsp, RegisterAddProviderAndCallMembers) {
     const std::string s = "ON=5&AM=3.50";
     EXPECT_EQ(Host({"psp", "call", progId, "CheckSignature", "--provider", provider, "A=1&" + s + "&SN=" + Md5Hex(s + "&pw", &own)}),
               "TRUE\n");
-    EXPECT_EQ(Host({"psp", "call", progId, "CheckSignature", "--provider", provider, "A=1&" + s + "&SN=abc"}), "FALSE\n");
+    EXPECT_EQ(Host({"psp", "call", progId, "CheckSignature", "--provider", provider, "A=1&" + s + "&SN=abc"}, 1), "FALSE\n");
+    EXPECT_EQ(Host({"psp", "call", progId, "GenerateOCCScript", "--provider", provider, ""}, 1), "-1\n");
 
     // The provider's row and attribute went in unchanged.
     const auto rows = m_db->Query("SELECT [ProviderName] FROM [OCCProvider] WHERE [ID] = ?", {odbc::Field{int64_t{std::stoi(provider)}}});
@@ -54,14 +56,16 @@ TEST_F(HostPsp, RegisterAddProviderAndCallMembers) {
     const auto attrs = m_db->Query("SELECT [AttributeValue] FROM [OCCProviderAttributes]");
     EXPECT_EQ(odbc::FieldText(attrs.at(0).at(0)), "it's");
 
-    Host({"psp", "call", progId, "NoSuchMember"}, 1);
+    Host({"psp", "call", progId, "NoSuchMember"}, 2);
+    EXPECT_NE(Host({"psp", "call", progId, "GenerateOCCScript"}, 2).find("missing argument pSiteDir"), std::string::npos);
     Host({"psp", "call", "Nobody.Nothing.1", "GetProviderID"}, 1);
     Host({"psp", "provider", "add", "NotAColumn=1"}, 2);
+    Host({"psp", "frobnicate"}, 2);
 }
 
 TEST_F(HostPsp, RelayResultsPrintAsBooleans) {
     const int32_t id = AddProvider();
-    EXPECT_EQ(Host({"psp", "call", "RELAYCONTROL.RelayControlCtrl.1", "CheckSignature", "--provider", std::to_string(id), "x"}),
+    EXPECT_EQ(Host({"psp", "call", "RELAYCONTROL.RelayControlCtrl.1", "CheckSignature", "--provider", std::to_string(id), "x"}, 1),
               "FALSE\n");
     EXPECT_EQ(Host({"psp", "call", "RELAYCONTROL.RelayControlCtrl.1", "IsDirty", "--provider", std::to_string(id)}), "TRUE\n");
 }

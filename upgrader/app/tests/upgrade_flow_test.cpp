@@ -204,4 +204,70 @@ TEST_F(UpgradeFlow, DemoReviewsAMergeAndAConflictWithoutAnyone) {
     EXPECT_NE(no.out.find("Your edit was replaced by the new version; your copy: "), std::string::npos) << no.out;
 }
 
+TEST_F(UpgradeFlow, DocumentOpenedFromTheDesktopOpensForTheSiteWhoseJobNamesIt) {
+    // A second site's job, listed after Shop's: the upgrader given the document alone
+    // would take Shop's job for it and refuse it.
+    const std::string shopJob = job;
+    const std::string second = P("site/second.ksu");
+    job = str::Trim(Host({"upgrade-job", "add", "--site", "Second", "--document", second}).out);
+    AddFile("s.html", kMergeOld, kMergeUser, kMergeNew);
+    const std::vector<std::pair<std::string, std::string>> scripted = {
+        {"KOR_UI_ANSWERS", "yes,yes"}, {"KOR_UI_LOG", P("prepare.log")}, {"KOR_UPGRADER_MIN_STAGE_SECONDS", "0"}};
+    ASSERT_EQ(Host({"run-upgrader", "--site", "Second"}, scripted).rc, 0);
+    ASSERT_TRUE(fs::Exists(second));
+    job = shopJob;
+
+    // What the desktop entry runs: the review window opens on that document (drawn
+    // offscreen here, where it saves pictures of itself and closes).
+    const RunResult open = Host({"run-upgrader", "--document", second},
+                                {{"QT_QPA_PLATFORM", "offscreen"}, {"KOR_UPGRADER_SCREENSHOTS", P("shots")}});
+    EXPECT_EQ(open.rc, 0) << open.out;
+    EXPECT_NE(open.out.find(".png"), std::string::npos) << open.out;
+    EXPECT_FALSE(fs::Exists(P("site/second_1.ksu"))) << "the document was renamed aside";
+
+    // A document no job names is refused, and named.
+    const RunResult stray = Host({"run-upgrader", "--document", P("stray.ksu")});
+    EXPECT_EQ(stray.rc, 1) << stray.out;
+    EXPECT_NE(stray.out.find("stray.ksu"), std::string::npos) << stray.out;
+}
+
+// The upgrader's own command line, run directly.
+TEST(UpgraderCommandLine, HelpVersionUsageErrorsAndAnUnreadableDocument) {
+    const std::string upgrader = path::Join(BinDir(), "KorSiteUpgrader");
+    fs::TempDir dir("kor-upgrader-cli");
+    const std::string log = path::Join(dir.path(), "ui.log");
+    proc::Options o;
+    o.setEnv = {{"KOR_UI_ANSWERS", ""}, {"KOR_UI_LOG", log}, {"KOR_REGISTRY", path::Join(dir.path(), "hive.reg")}};
+    const auto run = [&](const std::vector<std::string>& args) {
+        auto r = proc::Run(upgrader, args, o);
+        EXPECT_TRUE(r.ok());
+        return r ? *r : proc::Outcome{};
+    };
+    const proc::Outcome help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.output.rfind("usage: KorSiteUpgrader /s:SITE [/c]\n", 0), 0u) << help.output;
+    const proc::Outcome version = run({"/s:Shop", "--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, "KorSiteUpgrader (Storlane add-ons) 7.0.0\n");
+    const proc::Outcome usage = run({"/s:Shop", "--site=Shop"});
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_NE(usage.output.find("'--site=Shop'"), std::string::npos) << usage.output;
+
+    struct Row {
+        const char* name;
+        std::string document;
+        const char* why;
+    } rows[] = {
+        {"missing", path::Join(dir.path(), "gone.ksu"), "No such file or directory"},
+        {"a folder", dir.path(), "it is a folder"},
+    };
+    for (const Row& row : rows) {
+        const proc::Outcome r = run({row.document});
+        EXPECT_EQ(r.exitCode, 1) << row.name << "\n" << r.output;
+        const std::string boxes = fs::ReadFile(log).value_or("");
+        EXPECT_NE(boxes.find("Cannot open the upgrade document '" + row.document + "': " + row.why), std::string::npos)
+            << row.name << "\n" << boxes;
+    }
+}
+
 }  // namespace

@@ -41,6 +41,9 @@ TEST(StartupCommandLine, Cases) {
         {"file before the site", {"site.ksu", "/s:Shop"}, "Shop", false, Shell::FileOpen, "site.ksu"},
         {"print flag reaches the framework", {"/p", "site.ksu"}, "", false, Shell::FilePrint, "site.ksu"},
         {"later site wins", {"/s:One", "/s:Two"}, "Two", false, Shell::FileNew, ""},
+        {"absolute path is a file", {"/home/me/shop.ksu"}, "", false, Shell::FileOpen, "/home/me/shop.ksu"},
+        {"absolute path then site", {"/srv/a b/shop.ksu", "/s:Shop"}, "Shop", false, Shell::FileOpen,
+         "/srv/a b/shop.ksu"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
