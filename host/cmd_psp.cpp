@@ -167,6 +167,17 @@ int Call(const Args& args) {
 }  // namespace
 
 int CmdPsp(HostEnv&, const Args& args) {
+    // `psp show` has options and a help text of its own.
+    if (!args.empty() && args[0] == "show") {
+        const Args rest(args.begin() + 1, args.end());
+#ifdef KOR_HOST_PSP_SHOW
+        return PspShow(rest);
+#else
+        if (auto rc = AnswerHelp(rest, kPspUsage)) return *rc;
+        std::fputs("storlane-host: psp show needs the Qt parts, which this build left out\n", stderr);
+        return 1;
+#endif
+    }
     if (auto rc = AnswerHelp(args, kPspUsage)) return *rc;
     if (args.empty()) return UsageError("psp: a command is missing", kPspUsage);
     const Args rest(args.begin() + 1, args.end());
@@ -174,14 +185,6 @@ int CmdPsp(HostEnv&, const Args& args) {
     if (args[0] == "unregister") return Register(rest, true);
     if (args[0] == "provider" && !rest.empty() && rest[0] == "add") return ProviderAdd(Args(rest.begin() + 1, rest.end()));
     if (args[0] == "call") return Call(rest);
-    if (args[0] == "show") {
-#ifdef KOR_HOST_PSP_SHOW
-        return PspShow(rest);
-#else
-        std::fputs("storlane-host: psp show needs the Qt parts, which this build left out\n", stderr);
-        return 1;
-#endif
-    }
     return UsageError("psp: unknown command '" + args[0] + "'", kPspUsage);
 }
 
