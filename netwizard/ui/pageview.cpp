@@ -22,6 +22,7 @@
 #include "netwizard/ui/filterededit.h"
 #include "netwizard/ui/helppopup.h"
 #include "netwizard/ui/qtext.h"
+#include "netwizard/ui/treeview.h"
 #include "platform/strings.h"
 
 namespace kor::netwizard::views {
@@ -249,6 +250,13 @@ QWidget* CPageView::CreateWidget(const PageControl& control, QWidget* parent) {
         widget = new QGroupBox(LabelText(control.text), parent);
         break;
     case ControlKind::Tree: {
+        if (control.tree) {
+            auto* view = new CTreeView(*control.tree, parent);
+            // Opening, closing and selecting reach the page like any other change.
+            connect(view, &QTreeWidget::itemSelectionChanged, this, [this, id] { UserChanged(id); });
+            widget = view;
+            break;
+        }
         auto* tree = new QTreeWidget(parent);
         tree->setHeaderHidden(true);
         tree->setMinimumWidth(180);
@@ -381,6 +389,8 @@ void CPageView::Refresh(const PageControl& control, QWidget* widget) {
         static_cast<QPushButton*>(widget)->setText(LabelText(control.text));
         break;
     case ControlKind::Tree:
+        if (auto* view = qobject_cast<CTreeView*>(widget)) view->Refresh();
+        break;
     case ControlKind::Picture:
         break;
     }

@@ -28,6 +28,8 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=hostcases.sh
+. "$here/hostcases.sh"
 cmd="${1:-}"
 shift || true
 envfile="${KOR_RIG_ENV:-/tmp/kor-rig-$(id -u).env}"
@@ -113,6 +115,7 @@ start_rig() {
   nosite_user=nositeuser; nosite_password="$(secret)"
   proxy_login_server=webhost.invalid
   proxy_user=proxyuser; proxy_password="$(secret)"
+  case_password="$(secret)"
   pids=""
   {
     echo "KOR_RIG_DIR=$dir"
@@ -129,6 +132,7 @@ start_rig() {
       "$site_user" "$site_password" "$home" "elradfmwMT" \
       "$nosite_user" "$nosite_password" "$www" "elradfmwT" \
       "$ftp_user@$proxy_login_server" "$ftp_password" "$www" "elradfmwMT" >"$dir/ftp.accounts"
+    hostcases_prepare "$dir" "$case_password" >>"$dir/ftp.accounts"
     chmod 600 "$dir/ftp.accounts"
   fi
   if wants https; then
@@ -140,10 +144,10 @@ start_rig() {
     chmod 600 "$dir/https.key"
   fi
   if wants http || wants https; then
-    modules='"mod_cgi"'
+    modules='"mod_cgi", "mod_alias", "mod_setenv", "mod_redirect", "mod_accesslog"'
     tls=""
     if wants https; then
-      modules='"mod_cgi", "mod_openssl"'
+      modules="$modules, \"mod_openssl\""
       tls="\$SERVER[\"socket\"] == \"127.0.0.1:$https_port\" {
   ssl.engine = \"enable\"
   ssl.pemfile = \"$dir/https.crt\"
@@ -162,6 +166,9 @@ server.stat-cache-engine = "disable"
 index-file.names = ("index.html")
 mimetype.assign = (".html" => "text/html", ".txt" => "text/plain", "" => "application/octet-stream")
 \$HTTP["url"] =~ "^/cgi-bin/" { cgi.assign = (".pl" => "", ".cgi" => "") }
+# One line per request: what the benchmark counts.
+accesslog.filename = "$dir/access.log"
+$(hostcases_lighttpd "$dir")
 $tls
 CONF
   fi
@@ -195,7 +202,7 @@ CONF
   fi
   # The servers may run as "nobody", who need not be able to reach this checkout
   # (it may sit under a private home folder): they get their own copy of the scripts.
-  cp "$here/ftpserver.py" "$here/smtpserver.py" "$dir/"
+  cp "$here/ftpserver.py" "$here/smtpserver.py" "$here/cgiexec.pl" "$here/KorRigNoMd5.pm" "$dir/"
   if [ "$(id -u)" -eq 0 ]; then chown -R nobody:nogroup "$dir"; fi
 
   if wants ftp; then
@@ -211,6 +218,8 @@ CONF
       echo "KOR_RIG_FTP_PROXY_LOGIN_SERVER=$proxy_login_server"
       echo "KOR_RIG_SITE_USER=$site_user"
       echo "KOR_RIG_SITE_PASSWORD=$site_password"
+      echo "KOR_RIG_CASE_PASSWORD=$case_password"
+      echo "KOR_RIG_CASE_PERL=$(hostcases_perl "$dir")"
     } >>"$envfile.tmp"
   fi
   if wants http || wants https; then
