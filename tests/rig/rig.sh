@@ -152,6 +152,7 @@ start_rig() {
   ssl.engine = \"enable\"
   ssl.pemfile = \"$dir/https.crt\"
   ssl.privkey = \"$dir/https.key\"
+  setenv.add-environment = (\"STORLANE_HTTP_PORT\" => \"$http_port\")
 }"
     fi
     cat >"$dir/lighttpd.conf" <<CONF

@@ -1,7 +1,7 @@
 #!/bin/sh
-# storlane-host wizard --run: the whole wizard from the introduction to Finish for each
-# SSL mode and for a brochure-only site, with values typed on the pages, the trace, the
-# values read back and the pictures; then its usage errors.
+# storlane-host wizard --run: the wizard for each SSL mode and for a brochure-only site
+# up to the first page that needs a web server, with values typed on the pages, the
+# trace, the values read back and the pictures; then its usage errors.
 # usage: host_wizard_run_test.sh STORLANE_HOST
 set -u
 host=$1
@@ -12,7 +12,10 @@ export QT_QPA_PLATFORM=offscreen KOR_UI_ANSWERS= KOR_UI_LOG="$work/ui.log"
 
 nexts() { i=0; s=; while [ $i -lt "$1" ]; do s="$s,next"; i=$((i + 1)); done; echo "${s#,}"; }
 
-# run NAME PAGES ARGS...: a run must finish, trace PAGES pages and save a picture of each.
+# run NAME PAGES ARGS...: a run cancelled on the web site address page (the pages from
+# there on prove their values on a web server: tests/rig/wizard-e2e.sh runs the whole
+# wizard against the test rig) must trace PAGES pages, save a picture of each and of
+# the progress window, and print the values the pages left.
 run() {
   name=$1 pages=$2
   shift 2
@@ -20,8 +23,9 @@ run() {
   rc=$?
   shown=$(grep -c '^Page: ' "$work/$name.out")
   pictures=$(ls "$work/$name" | grep -vc progress)
-  if [ $rc -ne 0 ] || ! grep -q '^Result=12325$' "$work/$name.out" || [ "$shown" -ne "$pages" ] \
-     || [ "$pictures" -ne "$pages" ] || ! ls "$work/$name" | grep -q progress; then
+  if [ $rc -ne 1 ] || ! grep -q '^Result=2$' "$work/$name.out" || [ "$shown" -ne "$pages" ] \
+     || [ "$pictures" -ne "$pages" ] || ! ls "$work/$name" | grep -q progress \
+     || [ "$(grep '^Page: ' "$work/$name.out" | tail -n 1)" != "Page: Web Site Address" ]; then
     echo "$name: exit $rc, $shown pages traced, $pictures pictures"; cat "$work/$name.out" "$work/$name.err"; fail=1
   fi
 }
@@ -31,30 +35,26 @@ expect() {
   if ! grep -qxF -- "$2" "$work/$1.out"; then echo "$1: no line '$2'"; fail=1; fi
 }
 
-run mode0 12 --run --press "next,$(nexts 8),type:CgiScriptId=77,next,tick:VendorMailFlag,type:EmailAddress=shop@example.com,next,finish"
-expect mode0 "CgiScriptId=77"
-expect mode0 "VendorMailFlag=1"
-expect mode0 "EmailAddress=shop@example.com"
+run mode0 5 --run --press "next,next,next,type:FtpServerAddress=ftp.shop.invalid,type:FtpUserName=merchant,next,cancel"
+expect mode0 "FtpServerAddress=ftp.shop.invalid"
+expect mode0 "FtpUserName=merchant"
 expect mode0 "Progress: Proxy Setup... done"
-expect mode0 "Progress: Email Setup... done"
-expect mode0 "Page: Review"
+expect mode0 "Progress: FTP Setup... done"
 
-run mode1 18 --ssl-mode 1 --run --press "next,tick:ConfirmSslUsage,$(nexts 3),type:FtpServerAddress=ftp.example.com,next,type:FtpServerAddress=ftp.secure.example.com,$(nexts 12),finish"
+run mode1 7 --ssl-mode 1 --run --press "next,tick:ConfirmSslUsage,tick:DifferentFtp,next,next,next,type:FtpServerAddress=ftp.shop.invalid,next,type:FtpServerAddress=ftp.secure.shop.invalid,next,cancel"
 expect mode1 "Page: SSL Security"
-expect mode1 "Page: Secure Server Path"
-expect mode1 "FtpServerAddress=ftp.example.com"
-expect mode1 "SslFtpServerAddress=ftp.secure.example.com"
+expect mode1 "Page: Secure Server FTP Account"
+expect mode1 "FtpServerAddress=ftp.shop.invalid"
+expect mode1 "SslFtpServerAddress=ftp.secure.shop.invalid"
 
-run mode2 12 --ssl-mode 2 --run --press "next,choose:HttpProxyNamed,type:HttpProxyServerAddress=proxy.lan,$(nexts 2),type:FtpServerAddress=ftp.secure.example.com,$(nexts 8),finish"
-expect mode2 "FtpServerAddress=ftp.secure.example.com"
-expect mode2 "SslFtpServerAddress=ftp.secure.example.com"
+run mode2 5 --ssl-mode 2 --run --press "next,choose:HttpProxyNamed,type:HttpProxyServerAddress=proxy.lan,next,next,type:FtpServerAddress=ftp.secure.shop.invalid,next,cancel"
+expect mode2 "FtpServerAddress=ftp.secure.shop.invalid"
+expect mode2 "SslFtpServerAddress=ftp.secure.shop.invalid"
 expect mode2 "HttpProxyMode=2"
 expect mode2 "HttpProxyServerAddress=proxy.lan"
 
-run brochure 7 --brochure --run --press "next,next,next,type:FtpUserName=merchant,next,type:WebSiteUrl=http://www.example.com,next,next,finish"
+run brochure 5 --brochure --run --press "next,next,next,type:FtpUserName=merchant,next,cancel"
 expect brochure "FtpUserName=merchant"
-expect brochure "WebSiteUrl=http://www.example.com/"
-expect brochure "Page: Directories..."
 
 # A script that stops early: cancelled offscreen, the records as the pages left them.
 "$host" --home "$work/home" wizard --init --run --press "next,choose:HttpProxyNamed,next" > "$work/early.out" 2> "$work/early.err"

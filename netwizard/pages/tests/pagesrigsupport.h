@@ -77,6 +77,17 @@ inline void FillAccount(NetworkSettings& r, const testrig::Rig& rig, const std::
     r.m_strCatalogUrl = site + "kcatalog/";
 }
 
+// FillAccount and the values the web server pages prove on that account: the
+// CGI-BIN address, Perl and the catalog path as the scripts see it.
+inline void FillVerifiedAccount(NetworkSettings& r, const testrig::Rig& rig, const std::string& caseName,
+                                const std::string& scheme = "http") {
+    FillAccount(r, rig, caseName, scheme);
+    r.m_strCgiBinUrl = r.m_strWebSiteUrl + "cgi-bin/";
+    r.m_strPerlPath = "/usr/bin/perl";
+    r.m_strCgiExtension = ".pl";
+    r.m_strCgiPathFromCgiBinToCatalog = "../kcatalog/";
+}
+
 // The web root of an account on the rig's disk.
 inline std::string WebRootOf(const testrig::Rig& rig, const std::string& caseName) {
     return caseName.empty() ? rig.www() : rig.dir() + "/cases/" + caseName + "/public_html";

@@ -8,6 +8,7 @@
 #include "netwizard/frame/contexthelp.h"
 #include "netwizard/frame/tests/frametestsupport.h"
 #include "netwizard/frame/tests/recordfields.h"
+#include "netwizard/probes/tests/probesupport.h"
 
 namespace kor::netwizard {
 namespace {
@@ -268,9 +269,9 @@ TEST(CgiScriptIdPage, AlwaysShownWithTheStoredNumberAndNextOnlyWithText) {
     Wizard w(0);
     w.main.m_nCgiScriptId = 99999;  // a number that failed before is shown as it is
     w.Start();
-    for (int i = 0; i < 12 && w.Current() != 223; ++i) w.sheet->PressNext();
-    ASSERT_EQ(w.Current(), 223);
     CCgiScriptIdPage& page = w.pages.cgiScriptId;
+    ASSERT_TRUE(page.EnsureInitialised());
+    page.OnSetActive();
     EXPECT_EQ(page.Control(CCgiScriptIdPage::IDC_SCRIPT_ID)->value, "99999");
     EXPECT_FALSE(page.Derive());
     page.Control(CCgiScriptIdPage::IDC_SCRIPT_ID)->value.clear();
@@ -306,23 +307,27 @@ TEST(ProxyPage, WritesTheProxyIntoBothRecords) {
 TEST(WholeSiteSsl, MainPagesKeepWhatTheyWroteWhenTheSecureRecordIsMirrored) {
     ScriptedUi ui;
     Wizard w(2);
-    w.Start();
-    for (int i = 0; i < 12 && w.Current() != 137; ++i) {
+    // The pages that need no server: the script id and mail pages (nothing to mail).
+    w.pages.Arrange(2, false, w.main, w.secure);
+    w.options.dataDirectory = testing::HostDataDirectory();
+    TestFileCache::StartWizardRun(w.options.dataDirectory);
+    w.order = {&w.pages.introduction, &w.pages.cgiScriptId, &w.pages.mail, &w.pages.review};
+    w.sheet = std::make_unique<WizardController>(w.options, w.main, w.secure, w.order);
+    w.sheet->SetView(&w.view);
+    w.sheet->Start();
+    for (int i = 0; i < 4 && w.Current() != 137; ++i) {
         if (w.Current() == 223) w.pages.cgiScriptId.Control(CCgiScriptIdPage::IDC_SCRIPT_ID)->value = "42";
         w.sheet->PressNext();
         EXPECT_TRUE(test::DifferentFields(w.main, w.secure).empty()) << "after Next to " << w.Current();
     }
     ASSERT_EQ(w.Current(), 137);
     CMailPage& mail = w.pages.mail;
-    w.Click(mail, CMailPage::IDC_VENDOR_MAIL, true);
-    mail.Control(CMailPage::IDC_EMAIL)->value = "shop@example.com";
     mail.Control(CMailPage::IDC_SMTP_SERVER)->value = "mail.example.com";
     w.sheet->PressNext();
-    ASSERT_EQ(w.Current(), 139);
+    ASSERT_EQ(w.Current(), 139) << ui.Log();
     EXPECT_TRUE(test::DifferentFields(w.main, w.secure).empty());
     EXPECT_EQ(w.main.m_nCgiScriptId, 42);
-    EXPECT_EQ(w.main.m_strEmailAddress, "shop@example.com");
-    EXPECT_EQ(w.main.m_nVendorMailFlag, 1);
+    EXPECT_EQ(w.main.m_strSmtpServerAddress, "mail.example.com");
     w.sheet->PressBack();
     EXPECT_TRUE(test::DifferentFields(w.main, w.secure).empty());
     EXPECT_EQ(w.secure.m_strSmtpServerAddress, "mail.example.com");

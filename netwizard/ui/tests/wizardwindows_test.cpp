@@ -19,6 +19,7 @@
 
 #include "netwizard/frame/contexthelp.h"
 #include "netwizard/frame/tests/frametestsupport.h"
+#include "netwizard/pages/tests/pagesrigsupport.h"
 #include "netwizard/ui/aboutbox.h"
 #include "netwizard/ui/filterededit.h"
 #include "netwizard/ui/helppopup.h"
@@ -53,6 +54,7 @@ struct Sheet {
         WizardOptions options;
         options.sslMode = sslMode;
         options.brochureOnly = brochure;
+        options.dataDirectory = testing::HostDataDirectory();
         window = std::make_unique<CWizardSheet>(options, main, secure);
         window->show();
         window->activateWindow();
@@ -98,11 +100,37 @@ TEST(SheetWindow, SslUsageBoxesAndTheNextButton) {
     EXPECT_FALSE(s.window->NextButton()->isEnabled());
 }
 
-TEST(SheetWindow, ScriptIdFieldTakesDigitsAndNextChecksTheRange) {
-    ScriptedUi ui;
-    Sheet s(0);
+// Sheets whose pages reach the rig's shared host: the records hold a rig account as
+// the host gave it, so that every page verifies.
+struct WebServers {
+    static constexpr const char* kServers = "ftp,http,https";
+};
+class SheetRigTest : public testrig::RigTest<WebServers> {
+protected:
+    void SetUp() override {
+        testrig::RigTest<WebServers>::SetUp();
+        ::setenv("KOR_CA_FILE", rig().Get("HTTPS_CERT").c_str(), 1);
+        s_rig = &rig();
+    }
+    void TearDown() override {
+        ::unsetenv("KOR_CA_FILE");
+        if (rigStarted()) {
+            EXPECT_EQ(test::LeftOnTheServer(rig()), std::vector<std::string>{}) << "left on the server";
+        }
+    }
+    // The host's values: the shop's account, its secure server on the TLS port.
+    static void Host(NetworkSettings& main, NetworkSettings& secure) {
+        test::FillVerifiedAccount(main, *s_rig, "");
+        test::FillVerifiedAccount(secure, *s_rig, "", "https");
+    }
+    static inline testrig::Rig* s_rig = nullptr;
+};
+
+TEST_F(SheetRigTest, ScriptIdFieldTakesDigitsAndNextChecksTheRange) {
+    testing::Sandbox box;
+    Sheet s(0, false, Host);
     s.NextUntil(223);
-    ASSERT_EQ(s.Current(), 223);
+    ASSERT_EQ(s.Current(), 223) << box.LogText();
     auto* field = s.Field<CFilteredEdit>("CgiScriptId");
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), QString("0"));
@@ -114,7 +142,7 @@ TEST(SheetWindow, ScriptIdFieldTakesDigitsAndNextChecksTheRange) {
     EXPECT_EQ(field->text(), QString("99999")) << "five characters at most";
     s.Next();
     EXPECT_EQ(s.Current(), 223);
-    EXPECT_NE(ui.Log().find("The CGI Script Id value is not in the range of 0 - 32767."), std::string::npos);
+    EXPECT_NE(box.LogText().find("The CGI Script Id value is not in the range of 0 - 32767."), std::string::npos);
     EXPECT_EQ(s.window->focusWidget(), field);
     EXPECT_EQ(field->selectedText(), QString("99999"));
     QTest::keyClicks(field, "32767");
@@ -125,46 +153,51 @@ TEST(SheetWindow, ScriptIdFieldTakesDigitsAndNextChecksTheRange) {
     EXPECT_EQ(s.Field<CFilteredEdit>("CgiScriptId")->text(), QString("32767"));
 }
 
-TEST(SheetWindow, ReviewTextPerMode) {
-    // The host's values are kept (a CGI-BIN address of 8 characters or more).
-    auto host = [](NetworkSettings& main, NetworkSettings& secure) {
-        main.m_strCgiBinUrl = "http://www.example.com/cgi-bin/";
-        main.m_strFtpServerAddress = "ftp.example.com";
-        main.m_strFtpPassword = "secret";
-        secure.m_strCgiBinUrl = "https://secure.example.com/cgi-bin/";
-        secure.m_strFtpServerAddress = "ftp.secure.example.com";
-    };
+TEST_F(SheetRigTest, ReviewTextPerMode) {
+    const std::string ftp = "FTP Server:\t\t127.0.0.1:" + std::to_string(rig().Port("FTP"));
+    const std::string cgi = "CGI-BIN URL:\t\thttp://127.0.0.1:" + std::to_string(rig().Port("HTTP")) + "/cgi-bin/";
+    const std::string secureCgi = "https://127.0.0.1:" + std::to_string(rig().Port("HTTPS")) + "/cgi-bin/";
     const struct {
         const char* name;
         int mode;
         bool brochure;
-        std::vector<const char*> present;
-        std::vector<const char*> absent;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
     } cases[] = {
-        {"no SSL", 0, false, {"FTP Server:\t\tftp.example.com", "CGI-BIN URL:\t\thttp://www.example.com/cgi-bin/", "******"},
-         {"Secure Server Settings", "secret", "Mail Server:"}},
-        {"SSL for part of the site", 1, false,
-         {"FTP Server:\t\tftp.example.com", "Secure Server Settings", "https://secure.example.com/cgi-bin/"}, {"secret"}},
-        {"the whole site under SSL", 2, false, {"FTP Server:\t\tftp.secure.example.com"},
-         {"Secure Server Settings", "ftp.example.com"}},
-        {"brochure only", 0, true, {"Path to the Brochure Directory:"}, {"CGI-BIN URL:", "Perl Location:", "Mail Server:"}},
+        {"no SSL", 0, false, {ftp, cgi, "******"}, {"Secure Server Settings", rig().Get("SITE_PASSWORD"), "Mail Server:"}},
+        {"SSL for part of the site", 1, false, {ftp, "Secure Server Settings", secureCgi}, {rig().Get("SITE_PASSWORD")}},
+        {"the whole site under SSL", 2, false, {ftp, "CGI-BIN URL:\t\t" + secureCgi}, {"Secure Server Settings", cgi}},
     };
     for (const auto& c : cases) {
-        ScriptedUi ui;
-        Sheet s(c.mode, c.brochure, host);
+        testing::Sandbox box;
+        Sheet s(c.mode, c.brochure, Host);
         s.Next();
         if (c.mode == 1) {
+            // The secure server listens on a port of its own: another server to the wizard.
+            Click(s.Field<QRadioButton>("DifferentServers"));
             Click(s.Field<QCheckBox>("ConfirmSslUsage"));
             s.Next();
         }
         s.NextUntil(139);
-        ASSERT_EQ(s.Current(), 139) << c.name;
+        ASSERT_EQ(s.Current(), 139) << c.name << box.LogText();
         EXPECT_FALSE(s.window->NextButton()->isVisible()) << c.name;
         EXPECT_TRUE(s.window->FinishButton()->isEnabled()) << c.name;
         const std::string text = s.Field<QPlainTextEdit>("ReviewText")->toPlainText().toStdString();
-        for (const char* p : c.present) EXPECT_NE(text.find(p), std::string::npos) << c.name << ": " << p << "\n" << text;
-        for (const char* a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << c.name << ": " << a;
+        for (const std::string& p : c.present) EXPECT_NE(text.find(p), std::string::npos) << c.name << ": " << p << "\n" << text;
+        for (const std::string& a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << c.name << ": " << a;
     }
+}
+
+TEST(SheetWindow, BrochureReviewText) {
+    ScriptedUi ui;
+    Sheet s(0, true);
+    CFinalPage& review = s.window->Pages().review;
+    ASSERT_TRUE(review.EnsureInitialised());
+    review.OnSetActive();
+    const std::string text = review.Control(CFinalPage::IDC_REVIEW)->value;
+    EXPECT_NE(text.find("Path to the Brochure Directory:"), std::string::npos) << text;
+    for (const char* absent : {"CGI-BIN URL:", "Perl Location:", "Mail Server:"})
+        EXPECT_EQ(text.find(absent), std::string::npos) << absent;
 }
 
 TEST(FilteredEditWindow, PasteKeepsWhatTheFieldAllows) {
