@@ -147,6 +147,8 @@ bool CCgiBinUrlPage::Verify(bool quiet) {
         return false;
     }
     UseWebSiteHostName();
+    // An address that breaks the SSL rules is refused before anything goes to a server.
+    if (!CheckAddressRules(quiet)) return false;
 
     progress.SetStatus("Contacting host", bar);
     if (progress.SetProgress(0, bar)) return false;
@@ -192,27 +194,34 @@ bool CCgiBinUrlPage::RunBasicCgiTest(bool quiet) {
     }
 }
 
-CCgiBinUrlPage::CCgiBinUrlPageException CCgiBinUrlPage::Attempt(bool quiet) {
-    NetworkSettings& r = Settings();
-    CWaitDialog& progress = Progress();
-    std::string& address = r.m_strCgiBinUrl;
+bool CCgiBinUrlPage::CheckAddressRules(bool quiet) {
+    std::string& address = Settings().m_strCgiBinUrl;
     const bool https = HttpsExpected();
     if (!https && address.find("https://") != std::string::npos) {
         Show(quiet, "You can not specify a secure service for your cgi-bin address unless you select SSL as your credit "
                     "card security method first.  Your cgi-bin address must start with \"http://\"");
-        return Failed;
+        return false;
     }
     if (https && address.find("http://") != std::string::npos) {
         Show(quiet, "You must specify a secure service for your cgi-bin address because you selected SSL as your "
                     "credit card security method first.  Your cgi-bin address must start with \"https://\"");
-        return Failed;
+        return false;
     }
     std::string message;
     if (!CNetworkUtils::NormalizeUrl(address, message, https)) {
         Show(quiet, message);
-        return Failed;
+        return false;
     }
     CNetworkUtils::EnsureTrailingSlash(address);
+    return true;
+}
+
+CCgiBinUrlPage::CCgiBinUrlPageException CCgiBinUrlPage::Attempt(bool quiet) {
+    NetworkSettings& r = Settings();
+    CWaitDialog& progress = Progress();
+    if (!CheckAddressRules(quiet)) return Failed;
+    const std::string& address = r.m_strCgiBinUrl;
+    std::string message;
     const std::string testAddress = address + kBasicCgiTestScript;
     const std::optional<ParsedUrl> url = CNetworkUtils::ParseUrl(testAddress);
     int code = 0;

@@ -54,6 +54,8 @@ private:
     struct Guessing;  // what Derive keeps between its trials
 
     void UseWebSiteHostName();
+    // The SSL rules and the address's form; repairs it in place.
+    bool CheckAddressRules(bool quiet);
     bool UploadBasicTest(bool quiet, ScriptSession& session);
     bool RunBasicCgiTest(bool quiet);
     CCgiBinUrlPageException Attempt(bool quiet);

@@ -163,6 +163,27 @@ TEST_F(ServerPagesRigTest, PerlFoundByTheShellSearchAtAnUnusualPath) {
     EXPECT_EQ(box.LogText().find("box\t"), std::string::npos) << "guesses are quiet: " << box.LogText();
 }
 
+TEST_F(ServerPagesRigTest, AnEmptyExtensionOnTheShownPageBecomesDotPlAndIsFocused) {
+    Sandbox box;
+    NetworkSettings& r = Account("");
+    r.m_strCgiBinUrl = r.m_strWebSiteUrl + "cgi-bin/";
+    r.m_strPerlPath = "/usr/bin/perl";
+    r.m_strCgiExtension.clear();
+    CPerlPage& page = Pages().perl;
+    ASSERT_TRUE(page.EnsureInitialised());
+    EXPECT_FALSE(page.Verify(false));
+    EXPECT_EQ(r.m_strCgiExtension, ".pl");
+    EXPECT_EQ(page.Control(CPerlPage::IDC_EXTENSION)->value, ".pl");
+    EXPECT_EQ(page.FocusControl(), CPerlPage::IDC_EXTENSION);
+    EXPECT_NE(box.LogText().find("The Perl script extension is incorrect."), std::string::npos) << box.LogText();
+    // Not shown (the automatic pass), the page goes on with ".pl".
+    test::HeadlessWizard hidden;
+    hidden.Start();
+    test::FillVerifiedAccount(hidden.main, rig(), "");
+    hidden.main.m_strCgiExtension.clear();
+    EXPECT_TRUE(hidden.pages.perl.Verify(true));
+}
+
 TEST_F(ServerPagesRigTest, CgiBinThatRunsOnlyDotCgi) {
     Sandbox box;
     NetworkSettings& r = Account("cgionly");
