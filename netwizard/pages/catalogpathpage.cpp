@@ -145,14 +145,19 @@ bool CCatalogPathPage::Verify(bool quiet) {
     progress.SetStepCount(5, bar);
     progress.SetStatus("Contacting host", bar);
     if (progress.SetProgress(0, bar)) return false;
-    ScriptSession session(Settings());  // deletes the script and closes, whatever happens
-    if (!session.Connect(quiet, &progress, true)) return false;
+    // Outside Derive the connections live for this call only; Derive keeps them for its
+    // trials. Either way the script goes when the call ends.
+    std::unique_ptr<ScriptSession> own;
+    ScriptSession& session = m_guessing ? *m_guessing : *(own = std::make_unique<ScriptSession>(Settings()));
+    if (!session.IsOpen() && !session.Connect(quiet, &progress, true)) return false;
+    bool passed = true;
     try {
         RunTests(quiet, bar, session);
     } catch (CCatalogPathPageException) {
-        return false;
+        passed = false;
     }
-    return true;
+    session.DeleteAll();
+    return passed;
 }
 
 void CCatalogPathPage::RunTests(bool quiet, int bar, ScriptSession& session) {
@@ -190,8 +195,8 @@ bool CCatalogPathPage::Trial(const std::string& candidate, std::string& best) {
 
 bool CCatalogPathPage::Searched() {
     NetworkSettings& r = Settings();
-    ScriptSession session(r);
-    if (!session.Connect(true, &Progress())) return false;
+    ScriptSession& session = *m_guessing;
+    if (!session.IsOpen() && !session.Connect(true, &Progress(), true)) return false;
     const std::string script = ServerScriptName(r, kStorlaneSearchScript);
     try {
         Upload(true, session, kStorlaneSearchScript, script);
@@ -199,7 +204,8 @@ bool CCatalogPathPage::Searched() {
             r.m_strCgiPathFromCgiBinToCatalog = *found;
     } catch (CCatalogPathPageException) {
     }
-    return true;  // `session` deletes the script and closes
+    session.DeleteAll();
+    return true;
 }
 
 bool CCatalogPathPage::Derive() {
@@ -210,6 +216,12 @@ bool CCatalogPathPage::Derive() {
     progress.SetStatus("Testing current settings", 0);
     if (progress.SetProgress(0, 0)) return false;
     FlagScope secondBar(m_bUsesSecondBar, true);
+    // One login for all trials; the scripts go after each, the connections at the end.
+    m_guessing = std::make_unique<ScriptSession>(r);
+    struct Closer {
+        std::unique_ptr<ScriptSession>& session;
+        ~Closer() { session.reset(); }
+    } closer{m_guessing};
     m_flags = {};
     if (Trial(r.m_strCgiPathFromCgiBinToCatalog, best)) return true;
     if (Sheet().HasEndedWithError()) return false;

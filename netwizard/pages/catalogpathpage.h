@@ -7,6 +7,7 @@
 // paths known from the FTP side and then lets a script search for the catalog.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "netwizard/frame/verificationpage.h"
@@ -23,7 +24,7 @@ public:
     enum CCatalogPathPageException : int { TestFailed = 0 };
 
     CCatalogPathPage();
-    ~CCatalogPathPage() override;
+    ~CCatalogPathPage() override;  // deletes the tree's script
 
     bool OnInitDialog() override;
     // Builds the server tree when the FTP account changed since it was last built.
@@ -59,6 +60,7 @@ private:
     CCgiTreeControl m_tree;
     std::string m_strTreeServer, m_strTreeUser, m_strTreePassword;  // the account the tree shows
     bool m_bTreeBuilt = false;
+    std::unique_ptr<ScriptSession> m_guessing;  // only while Derive runs
 };
 
 }  // namespace kor::netwizard

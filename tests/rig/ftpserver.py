@@ -6,6 +6,7 @@ ACCOUNTS_FILE has one account per line: NAME<TAB>PASSWORD<TAB>HOME<TAB>PERMISSIO
 (pyftpdlib permission letters; "M" allows SITE CHMOD).
 """
 import logging
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -31,7 +32,9 @@ def main():
     # The pause after a refused login guards real servers from guessing; here it only
     # slows the tests that log in wrongly on purpose.
     handler.auth_failed_timeout = 0.1
-    logging.basicConfig(level=logging.WARNING)
+    # KOR_RIG_FTP_LOG=commands logs every command received ("<- CMD"), for counting.
+    commands = os.environ.get("KOR_RIG_FTP_LOG") == "commands"
+    logging.basicConfig(level=logging.DEBUG if commands else logging.WARNING)
     server = FTPServer(("127.0.0.1", port), handler)
     server.serve_forever(handle_exit=True)
 

@@ -1,0 +1,113 @@
+// wizard-serverpass: one automatic pass of the pages that prove the settings on the web
+// server (web site address, CGI-BIN address, Perl, catalog path, script id, mail),
+// headless, over the shop account of a running rig, as the FTP pages leave the records.
+// It prints the pass's time and the values found; tests/rig/wizard-bench.sh counts the
+// requests the servers saw.
+//
+//   wizard-serverpass RIG_ENV_FILE DATA_DIRECTORY
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "netwizard/frame/wizardcontroller.h"
+#include "netwizard/pages/wizardpages.h"
+#include "netwizard/probes/testfiles.h"
+
+namespace {
+
+using namespace kor::netwizard;
+
+std::map<std::string, std::string> ReadEnv(const std::string& file) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string value = line.substr(eq + 1);
+        if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
+        values[line.substr(0, eq)] = value;
+    }
+    return values;
+}
+
+class QuietSheet : public SheetView {
+public:
+    void SetWizardButtons(int) override {}
+    void ShowPage(CVerificationPage&) override {}
+    void FocusControl(CVerificationPage&, int) override {}
+    void EndModal(int) override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: wizard-serverpass RIG_ENV_FILE DATA_DIRECTORY\n");
+        return 2;
+    }
+    auto env = ReadEnv(argv[1]);
+    if (env["KOR_RIG_FTP_PORT"].empty() || env["KOR_RIG_HTTP_PORT"].empty() || env["KOR_RIG_SMTP_PORT"].empty()) {
+        std::fprintf(stderr, "wizard-serverpass: %s names no rig with ftp, http and smtp\n", argv[1]);
+        return 2;
+    }
+    NetworkSettings main, secure;
+    NetworkSettings& r = main;
+    const std::string site = "http://127.0.0.1:" + env["KOR_RIG_HTTP_PORT"] + "/";
+    r.m_nHttpProxyMode = kProxyDirect;
+    r.m_nFtpProxyMode = kProxyDirect;
+    r.m_strFtpServerAddress = "127.0.0.1:" + env["KOR_RIG_FTP_PORT"];
+    r.m_strFtpUserName = env["KOR_RIG_SITE_USER"];
+    r.m_strFtpPassword = env["KOR_RIG_SITE_PASSWORD"];
+    r.m_bPassiveFtp = true;
+    r.m_strFtpLoginDirectory = "/";
+    r.m_strFtpPathToCgiBin = "/public_html/cgi-bin/";
+    r.m_strFtpAbsolutePathToCgiBin = "/public_html/cgi-bin/";
+    r.m_strFtpPathFromCgiBinToWebRoot = "../";
+    r.m_strFtpPathFromCgiBinToCatalog = "../kcatalog/";
+    r.m_strFtpAbsolutePathToWebRoot = "/public_html/";
+    r.m_strFtpAbsolutePathToCatalog = "/public_html/kcatalog/";
+    r.m_strWebSiteUrl = site;
+    r.m_strCatalogUrl = site + "kcatalog/";
+    r.m_nVendorMailFlag = 1;
+    r.m_strEmailAddress = "shop@example.com";
+    r.m_strSmtpServerAddress = "127.0.0.1:" + env["KOR_RIG_SMTP_PORT"];
+    r.m_nSmtpAuthRequired = 1;
+    r.m_strSmtpUserName = env["KOR_RIG_SMTP_USER"];
+    r.m_strSmtpPassword = env["KOR_RIG_SMTP_PASSWORD"];
+
+    WizardOptions options;
+    options.dataDirectory = argv[2];
+    TestFileCache::StartWizardRun(options.dataDirectory);
+    WizardPages pages;
+    pages.Arrange(0, false, main, secure);
+    std::vector<CVerificationPage*> order{&pages.introduction, &pages.webSite, &pages.cgiBinUrl, &pages.perl,
+                                          &pages.catalogPath, &pages.cgiScriptId, &pages.mail, &pages.review};
+    WizardController sheet(options, main, secure, order);
+    QuietSheet view;
+    sheet.SetView(&view);
+    sheet.Start();
+    sheet.SetConfigureNewSettings(false);  // the records as the FTP pages left them
+    pages.introduction.Control(CIntroductionPage::IDC_CONFIGURE_NEW)->checked = false;
+
+    const auto start = std::chrono::steady_clock::now();
+    sheet.PressNext();  // the pass stops on the script id page, which always asks
+    sheet.PressNext();  // the mail test
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int stopped = sheet.Current() ? sheet.Current()->PageId() : 0;
+    // The wizard's own share of the time: what this process spent on the processor.
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("OwnCpuSeconds=%.3f\n", cpu);
+    std::printf("ReachedPage=%d\nSeconds=%.3f\nWebSiteUrl=%s\nCgiBinUrl=%s\nPerlPath=%s\nCgiExtension=%s\n"
+                "CgiPathFromCgiBinToCatalog=%s\n",
+                stopped, seconds, r.m_strWebSiteUrl.c_str(), r.m_strCgiBinUrl.c_str(), r.m_strPerlPath.c_str(),
+                r.m_strCgiExtension.c_str(), r.m_strCgiPathFromCgiBinToCatalog.c_str());
+    return stopped == CFinalPage::IDD ? 0 : 1;
+}
