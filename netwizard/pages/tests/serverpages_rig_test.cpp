@@ -135,6 +135,20 @@ TEST_F(ServerPagesRigTest, CgiBinGuessingStopsWhenTheWebSitesHostHasNoSsl) {
     EXPECT_EQ(r.m_strCgiBinUrl, closed + "cgi-bin/") << "no guess was tried";
 }
 
+TEST_F(ServerPagesRigTest, SecureCgiBinOnTheSameServerIsTheMainOneVerifiedWithMessages) {
+    Sandbox box;
+    test::HeadlessWizard w(1);
+    w.Start();
+    test::FillVerifiedAccount(w.main, rig(), "");
+    test::FillVerifiedAccount(w.secure, rig(), "", "https");
+    // The web server's port speaks no TLS: the converted address fails, and says so.
+    EXPECT_FALSE(w.pages.sslCgiBinUrl.VerifySilently());
+    EXPECT_FALSE(w.pages.sslCgiBinUrl.IsAlwaysSkip());
+    EXPECT_EQ(w.secure.m_strCgiBinUrl, "https://127.0.0.1:" + std::to_string(rig().Port("HTTP")) + "/cgi-bin/");
+    EXPECT_NE(box.LogText().find("The CGI-BIN address (URL) does not refer to a web server"), std::string::npos)
+        << box.LogText();
+}
+
 TEST_F(ProxyPagesRigTest, BasicCgiTestGoesThroughTheProxyWithItsLogin) {
     Sandbox box;
     NetworkSettings& r = Account("");
