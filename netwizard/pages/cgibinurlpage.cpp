@@ -11,6 +11,7 @@
 #include "netwizard/net/networkutils.h"
 #include "netwizard/net/proxysession.h"
 #include "netwizard/pages/flagscope.h"
+#include "netwizard/pages/pagerequest.h"
 #include "netwizard/pages/pageurls.h"
 #include "netwizard/pages/perlpage.h"
 #include "netwizard/pages/scriptsession.h"
@@ -236,18 +237,11 @@ CCgiBinUrlPage::CCgiBinUrlPageException CCgiBinUrlPage::Attempt(bool quiet) {
     if (progress.IsCancelled()) return Failed;
     ProxySession proxy(r);
     SessionPtr session;
-    if (!proxy.OpenHttpSession(session)) {
-        std::string text;
-        CNetworkUtils::GetInternetErrorText(proxy.lastError(), text, code);
-        Show(quiet, FillText("The wizard is unable to establish an internet connection.  The error was \"%s\".", {text}));
-        return Failed;
-    }
+    if (!OpenPageSession(quiet, proxy, session)) return Failed;
     if (progress.IsCancelled()) return Failed;
     HttpConnectionPtr connection = session->ConnectHttp(url->server, url->port);
     if (progress.IsCancelled()) return Failed;
-    uint32_t flags = inet::kFlagReload | inet::kFlagNoAutoRedirect;
-    if (url->IsHttps()) flags |= inet::kFlagSecure;
-    auto request = proxy.OpenRequest(*connection, "GET", url->object, flags);
+    auto request = proxy.OpenRequest(*connection, "GET", url->object, PageRequestFlags(*url));
     if (progress.IsCancelled()) return Failed;
     // Through the record's proxy with its credentials, as every other request: behind
     // a proxy that wants a login a bare request would only ever see 407.

@@ -8,6 +8,7 @@
 #include "netwizard/net/networkutils.h"
 #include "netwizard/net/proxysession.h"
 #include "netwizard/pages/flagscope.h"
+#include "netwizard/pages/pagerequest.h"
 #include "netwizard/pages/pageurls.h"
 #include "platform/strings.h"
 
@@ -125,20 +126,13 @@ CWebSiteAddressPage::CWebSiteAddressException CWebSiteAddressPage::Attempt(bool 
     if (progress.SetProgress(1, bar)) return Failed;
     ProxySession proxy(r);
     SessionPtr session;
-    if (!proxy.OpenHttpSession(session)) {
-        std::string text;
-        CNetworkUtils::GetInternetErrorText(proxy.lastError(), text, code);
-        Show(quiet, FillText("The wizard is unable to establish an internet connection.  The error was \"%s\".", {text}));
-        return Failed;
-    }
+    if (!OpenPageSession(quiet, proxy, session)) return Failed;
     if (progress.IsCancelled()) return Failed;
     HttpConnectionPtr connection = session->ConnectHttp(url->server, url->port);
 
     progress.SetStatus("Checking the web site sample file", bar);
     if (progress.SetProgress(2, bar)) return Failed;
-    uint32_t flags = inet::kFlagReload | inet::kFlagNoAutoRedirect;
-    if (url->IsHttps()) flags |= inet::kFlagSecure;
-    auto request = proxy.OpenRequest(*connection, "HEAD", url->object, flags);
+    auto request = proxy.OpenRequest(*connection, "HEAD", url->object, PageRequestFlags(*url));
     if (!proxy.SendRequestWithProxyAuth(*connection, *request, {}, {}, quiet)) {
         // A failed exchange ends the attempts; an unresolved proxy login is a failed send.
         if (proxy.lastError().code != 0)

@@ -9,11 +9,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
 
 #include "netwizard/frame/wizardcontroller.h"
+#include "netwizard/pages/tests/rigaccount.h"
 #include "netwizard/pages/wizardpages.h"
 #include "netwizard/probes/testfiles.h"
 
@@ -34,6 +36,13 @@ std::map<std::string, std::string> ReadEnv(const std::string& file) {
     }
     return values;
 }
+
+// The rig's values as the account helpers ask for them.
+struct EnvRig {
+    std::map<std::string, std::string>& env;
+    std::string Get(const std::string& name) const { return env["KOR_RIG_" + name]; }
+    int Port(const std::string& name) const { return std::atoi(Get(name + "_PORT").c_str()); }
+};
 
 class QuietSheet : public SheetView {
 public:
@@ -57,22 +66,7 @@ int main(int argc, char** argv) {
     }
     NetworkSettings main, secure;
     NetworkSettings& r = main;
-    const std::string site = "http://127.0.0.1:" + env["KOR_RIG_HTTP_PORT"] + "/";
-    r.m_nHttpProxyMode = kProxyDirect;
-    r.m_nFtpProxyMode = kProxyDirect;
-    r.m_strFtpServerAddress = "127.0.0.1:" + env["KOR_RIG_FTP_PORT"];
-    r.m_strFtpUserName = env["KOR_RIG_SITE_USER"];
-    r.m_strFtpPassword = env["KOR_RIG_SITE_PASSWORD"];
-    r.m_bPassiveFtp = true;
-    r.m_strFtpLoginDirectory = "/";
-    r.m_strFtpPathToCgiBin = "/public_html/cgi-bin/";
-    r.m_strFtpAbsolutePathToCgiBin = "/public_html/cgi-bin/";
-    r.m_strFtpPathFromCgiBinToWebRoot = "../";
-    r.m_strFtpPathFromCgiBinToCatalog = "../kcatalog/";
-    r.m_strFtpAbsolutePathToWebRoot = "/public_html/";
-    r.m_strFtpAbsolutePathToCatalog = "/public_html/kcatalog/";
-    r.m_strWebSiteUrl = site;
-    r.m_strCatalogUrl = site + "kcatalog/";
+    test::FillAccount(r, EnvRig{env}, "");
     r.m_nVendorMailFlag = 1;
     r.m_strEmailAddress = "shop@example.com";
     r.m_strSmtpServerAddress = "127.0.0.1:" + env["KOR_RIG_SMTP_PORT"];

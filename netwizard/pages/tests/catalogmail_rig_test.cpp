@@ -12,45 +12,22 @@ namespace {
 
 using testing::Sandbox;
 
-template <class Servers>
-class PagesRig : public testrig::RigTest<Servers> {
-protected:
-    using testrig::RigTest<Servers>::rig;
-    void SetUp() override {
-        testrig::RigTest<Servers>::SetUp();
-        m_wizard.Start();
-    }
-    void TearDown() override {
-        if (testrig::RigTest<Servers>::rigStarted()) {
-            EXPECT_EQ(test::LeftOnTheServer(rig()), std::vector<std::string>{}) << "left on the server";
-        }
-    }
-    NetworkSettings& Account(const std::string& caseName) {
-        NetworkSettings& r = m_wizard.main;
-        test::FillAccount(r, rig(), caseName);
-        r.m_strCgiBinUrl = r.m_strWebSiteUrl + "cgi-bin/";
-        r.m_strPerlPath = "/usr/bin/perl";
-        r.m_strCgiExtension = ".pl";
-        return r;
-    }
-    static int ModeOf(const std::string& path) {
-        struct stat st {};
-        return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
-    }
-    WizardPages& Pages() { return m_wizard.pages; }
-    test::HeadlessWizard m_wizard;
-};
+// The catalog directory's permission bits on the rig's disk (-1: not there).
+int ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
 
 struct WebServers { static constexpr const char* kServers = "ftp,http"; };
 struct MailServers { static constexpr const char* kServers = "ftp,http,smtp"; };
-class CatalogPathRigTest : public PagesRig<WebServers> {};
-class MailPageRigTest : public PagesRig<MailServers> {};
+class CatalogPathRigTest : public test::PagesRigTest<WebServers> {};
+class MailPageRigTest : public test::PagesRigTest<MailServers> {};
 
 // ---- Catalog path -----------------------------------------------------------------------
 
 TEST_F(CatalogPathRigTest, DeriveLetsTheSearchScriptFindTheCatalog) {
     Sandbox box;
-    NetworkSettings& r = Account("");
+    NetworkSettings& r = VerifiedAccount("");
     r.m_strCgiPathFromCgiBinToCatalog = "../no-catalog-here/";
     EXPECT_TRUE(Pages().catalogPath.Derive()) << box.LogText();
     EXPECT_EQ(r.m_strCgiPathFromCgiBinToCatalog, "../kcatalog/");
@@ -60,7 +37,7 @@ TEST_F(CatalogPathRigTest, DeriveLetsTheSearchScriptFindTheCatalog) {
 
 TEST_F(CatalogPathRigTest, CatalogTheScriptCannotWriteIsOpenedUpAndTestedAgain) {
     Sandbox box;
-    NetworkSettings& r = Account("");
+    NetworkSettings& r = VerifiedAccount("");
     r.m_strCgiPathFromCgiBinToCatalog = "../kcatalog/";
     const std::string catalog = rig().www() + "/kcatalog";
     ASSERT_EQ(::chmod(catalog.c_str(), 0555), 0);
@@ -74,7 +51,7 @@ TEST_F(CatalogPathRigTest, FtpAccountMayCreateFoldersInTheCatalogNotTheWebRoot) 
     // The host publishes the shop into the catalog directory; a web root that only the
     // host may change is no problem.
     Sandbox box;
-    NetworkSettings& r = Account("cgionly");
+    NetworkSettings& r = VerifiedAccount("cgionly");
     r.m_strCgiExtension = ".cgi";
     r.m_strCgiPathFromCgiBinToCatalog = "../kcatalog/";
     const std::string webRoot = test::WebRootOf(rig(), "cgionly");
@@ -85,7 +62,7 @@ TEST_F(CatalogPathRigTest, FtpAccountMayCreateFoldersInTheCatalogNotTheWebRoot) 
 
 TEST_F(CatalogPathRigTest, TreeShowsTheScriptsViewBrowsesAndCopiesThePath) {
     Sandbox box;
-    NetworkSettings& r = Account("");
+    NetworkSettings& r = VerifiedAccount("");
     CCatalogPathPage& page = Pages().catalogPath;
     CCgiTreeControl& tree = page.Tree();
     tree.Bind(r, m_wizard.sheet.get());
@@ -96,7 +73,7 @@ TEST_F(CatalogPathRigTest, TreeShowsTheScriptsViewBrowsesAndCopiesThePath) {
     std::vector<std::string> listed;
     for (const auto& child : tree.Selected()->children) listed.push_back(child->text);
     EXPECT_EQ(listed, (std::vector<std::string>{"cgi-bin", "kcatalog"}));
-    EXPECT_EQ(test::FilesIn(rig().www() + "/cgi-bin").size(), 1u) << "the lister stays while the tree is open";
+    EXPECT_EQ(testing::FilesIn(rig().www() + "/cgi-bin").size(), 1u) << "the lister stays while the tree is open";
     EXPECT_NE(tree.ScriptName().find("KorvaneDirectory_"), std::string::npos);
     // A folder made since is seen when its parent is opened again; the chain stays.
     TreeItem& webRoot = *tree.Selected();
@@ -121,7 +98,7 @@ TEST_F(CatalogPathRigTest, CancelWhileTheTreeLoadsLeavesItDisabledAndTheServerCl
     for (const char* poll : {"1", "2", "3"}) {
         Sandbox box;
         ::setenv("KOR_UI_PROGRESS_CANCEL", poll, 1);
-        NetworkSettings& r = Account("");
+        NetworkSettings& r = VerifiedAccount("");
         CCgiTreeControl& tree = Pages().catalogPath.Tree();
         tree.Bind(r, m_wizard.sheet.get());
         EXPECT_FALSE(tree.Build()) << poll;
@@ -138,7 +115,7 @@ TEST_F(CatalogPathRigTest, CancelWhileTheTreeLoadsLeavesItDisabledAndTheServerCl
 class MailDelivery : public MailPageRigTest {
 protected:
     NetworkSettings& MailAccount() {
-        NetworkSettings& r = Account("");
+        NetworkSettings& r = VerifiedAccount("");
         r.m_nVendorMailFlag = 1;
         r.m_strEmailAddress = "shop@example.com";
         r.m_strSmtpServerAddress = "127.0.0.1:" + std::to_string(rig().Port("SMTP"));
@@ -149,7 +126,7 @@ protected:
     }
     size_t Delivered() const {
         size_t n = 0;
-        for (const std::string& f : test::FilesIn(rig().Get("MAIL_DIR"))) n += f.ends_with(".eml");
+        for (const std::string& f : testing::FilesIn(rig().Get("MAIL_DIR"))) n += f.ends_with(".eml");
         return n;
     }
 };

@@ -12,35 +12,10 @@ namespace {
 
 using testing::Sandbox;
 
-template <class Servers>
-class ServerPagesTest : public testrig::RigTest<Servers> {
-protected:
-    using testrig::RigTest<Servers>::rig;
-    void SetUp() override {
-        testrig::RigTest<Servers>::SetUp();
-        m_wizard.Start();
-    }
-    void TearDown() override {
-        if (testrig::RigTest<Servers>::rigStarted()) {
-            EXPECT_EQ(test::LeftOnTheServer(rig()), std::vector<std::string>{}) << "left on the server";
-        }
-    }
-    NetworkSettings& Account(const std::string& caseName) {
-        test::FillAccount(m_wizard.main, rig(), caseName);
-        return m_wizard.main;
-    }
-    std::string Web(const std::string& path = "/") const {
-        return "http://127.0.0.1:" + std::to_string(rig().Port("HTTP")) + path;
-    }
-    WizardPages& Pages() { return m_wizard.pages; }
-
-    test::HeadlessWizard m_wizard;
-};
-
 struct WebServers { static constexpr const char* kServers = "ftp,http"; };
 struct ProxyServers { static constexpr const char* kServers = "ftp,http,proxy"; };
-class ServerPagesRigTest : public ServerPagesTest<WebServers> {};
-class ProxyPagesRigTest : public ServerPagesTest<ProxyServers> {};
+class ServerPagesRigTest : public test::PagesRigTest<WebServers> {};
+class ProxyPagesRigTest : public test::PagesRigTest<ProxyServers> {};
 
 // ---- Web site address -----------------------------------------------------------------
 
@@ -167,10 +142,7 @@ TEST_F(ProxyPagesRigTest, BasicCgiTestGoesThroughTheProxyWithItsLogin) {
 
 TEST_F(ServerPagesRigTest, PerlFoundByTheShellSearchAtAnUnusualPath) {
     Sandbox box;
-    NetworkSettings& r = Account("unusualperl");
-    r.m_strCgiBinUrl = r.m_strWebSiteUrl + "cgi-bin/";
-    r.m_strPerlPath = "/usr/bin/perl";
-    r.m_strCgiExtension = ".pl";
+    NetworkSettings& r = VerifiedAccount("unusualperl");
     EXPECT_TRUE(Pages().perl.Derive()) << box.LogText();
     EXPECT_EQ(r.m_strPerlPath, rig().Get("CASE_PERL"));
     EXPECT_EQ(r.m_strCgiExtension, ".pl");
@@ -200,10 +172,7 @@ TEST_F(ServerPagesRigTest, AnEmptyExtensionOnTheShownPageBecomesDotPlAndIsFocuse
 
 TEST_F(ServerPagesRigTest, CgiBinThatRunsOnlyDotCgi) {
     Sandbox box;
-    NetworkSettings& r = Account("cgionly");
-    r.m_strCgiBinUrl = r.m_strWebSiteUrl + "cgi-bin/";
-    r.m_strPerlPath = "/usr/bin/perl";
-    r.m_strCgiExtension = ".pl";
+    NetworkSettings& r = VerifiedAccount("cgionly");
     EXPECT_FALSE(Pages().perl.Verify(false));
     EXPECT_NE(box.LogText().find("The Perl script extension is incorrect."), std::string::npos) << box.LogText();
     EXPECT_EQ(Pages().perl.FocusControl(), CPerlPage::IDC_EXTENSION);
@@ -227,10 +196,7 @@ TEST_F(ServerPagesRigTest, PerlTestsOnServersThatLackSomething) {
     };
     for (const auto& c : cases) {
         Sandbox box;
-        NetworkSettings& r = Account(c.account);
-        r.m_strCgiBinUrl = r.m_strWebSiteUrl + "cgi-bin/";
-        r.m_strPerlPath = "/usr/bin/perl";
-        r.m_strCgiExtension = ".pl";
+        NetworkSettings& r = VerifiedAccount(c.account);
         r.m_bCustomerAccounts = c.customerAccounts;
         r.m_nMD5InstalledState = 1;
         // The truncation warning is shown also when the call is quiet.
