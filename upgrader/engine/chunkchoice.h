@@ -23,9 +23,11 @@ bool CanChooseVersions(const CTemplateUpgrade& item);
 
 // The chunks that replace the merged run [first, last] for `choice`: copies of the
 // user's chunks that stand for the run (state "User Modified") and of the new
-// theme's (state "New Theme"), found by comparing the merged file with each file.
-// A version that has nothing in that place contributes nothing. Fails when a
-// comparison fails or the run is outside the merged file; nothing is changed.
+// theme's (state "New Theme", with the merge's line ends). In a run of conflict
+// chunks they are the conflict's own two sides, as the merge proposed them; in any
+// other run they are found by comparing the merged file with each file. A version
+// that has nothing in that place contributes nothing. Fails when a comparison fails
+// or the run is outside the merged file; nothing is changed.
 Result<ChunkList> ChooseVersion(const CTemplateUpgrade& item, int first, int last, ChunkChoice choice,
                                 const std::string& tool);
 
