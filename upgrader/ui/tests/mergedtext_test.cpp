@@ -200,7 +200,7 @@ TEST(MergedTextTest, UndoAndRedoBringTextAndStatesBackTogether) {
 TEST(MergedTextTest, AChosenVersionIsOneStepAndTypingElsewhereKeepsIt) {
     Scratch s;
     auto item = MakeItem(s, "c.txt", "a\nb\nc\n", "a\nmine\nc\n", "a\ntheirs\nc\n");
-    test::MakeConflict(*item, 1, 1);
+    ASSERT_EQ(States(*item), (std::vector<int>{0, kStateConflict, kStateConflict, 0}));
     CMergedText m;
     m.SetItem(item.get());
     QString control = m.Fill(true);
