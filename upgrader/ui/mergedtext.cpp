@@ -105,6 +105,16 @@ QString CMergedText::ShownText(const CTemplateChunk& c) const {
     return OneCharBreaks(m_codec.Decode(c.m_strText));
 }
 
+QString CMergedText::ShownWithBreak(const CTemplateChunk& c) const {
+    // A hidden deleted chunk is not written, nor is its line break: it takes no place.
+    if (IsHiddenDeleted(c))
+        return {};
+    QString s = ShownText(c);
+    if (c.m_bEndOfLine)
+        s += QChar('\n');
+    return s;
+}
+
 QString CMergedText::Fill(bool bShowDeleted) {
     m_bShowDeleted = bShowDeleted;
     m_bProposedValid = false;
@@ -114,14 +124,9 @@ QString CMergedText::Fill(bool bShowDeleted) {
     if (!m_pItem)
         return m_text;
     for (const auto& c : m_pItem->m_pUpgradedFile->m_chunks) {
-        const QString s = ShownText(*c);
+        const QString s = ShownWithBreak(*c);
         m_text += s;
-        int len = static_cast<int>(s.size());
-        if (c->m_bEndOfLine) {
-            m_text += QChar('\n');
-            ++len;
-        }
-        m_len.push_back(len);
+        m_len.push_back(static_cast<int>(s.size()));
     }
     RecomputePositions();
     return m_text;
@@ -142,9 +147,7 @@ int CMergedText::ShownLength(int index) const {
     return index >= 0 && index < static_cast<int>(m_len.size()) ? m_len[static_cast<size_t>(index)] : 0;
 }
 
-int CMergedText::LengthOf(const CTemplateChunk& c) const {
-    return static_cast<int>(ShownText(c).size()) + (c.m_bEndOfLine ? 1 : 0);
-}
+int CMergedText::LengthOf(const CTemplateChunk& c) const { return static_cast<int>(ShownWithBreak(c).size()); }
 
 int CMergedText::SpanStart(int index) const {
     const CTemplateChunk* c = m_pItem ? m_pItem->m_pUpgradedFile->At(index) : nullptr;
@@ -189,12 +192,9 @@ std::string CMergedText::ComparisonText(const ChunkList& list, std::vector<int>&
     map.clear();
     for (size_t i = 0; i < list.size(); ++i) {
         const CTemplateChunk& c = *list[i];
-        if (IsHiddenDeleted(c)) {
-            if (!c.m_bEndOfLine)
-                continue;  // shows nothing at all
-        } else {
-            AppendComparisonText(out, c.m_strText);
-        }
+        if (IsHiddenDeleted(c))
+            continue;  // shows nothing at all
+        AppendComparisonText(out, c.m_strText);
         out += '\n';
         map.push_back(static_cast<int>(i));
     }
@@ -275,7 +275,8 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
         // of the chunks it replaces, so an edit inside a line keeps its line end.
         std::vector<std::string> breaks;
         for (int i = a; i < b; ++i)
-            CollectBreaks(*chunks[static_cast<size_t>(i)], breaks);
+            if (!IsHiddenDeleted(*chunks[static_cast<size_t>(i)]))  // its breaks are not shown
+                CollectBreaks(*chunks[static_cast<size_t>(i)], breaks);
         std::string bytes;
         size_t k = 0;
         qsizetype from = 0;
@@ -308,7 +309,7 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
             for (auto& c : fresh) {
                 c->m_bFileEnd = false;
                 c->m_nState = kStateNewUser;
-                lens.push_back(static_cast<int>(ShownText(*c).size()) + (c->m_bEndOfLine ? 1 : 0));
+                lens.push_back(LengthOf(*c));
                 oldState.push_back(-1);
                 CTemplateFile::Append(next, std::move(c));
             }
@@ -326,7 +327,7 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
     if (a == n) {
         for (auto& c : fresh) {
             c->m_nState = kStateNewUser;
-            lens.push_back(static_cast<int>(ShownText(*c).size()) + (c->m_bEndOfLine ? 1 : 0));
+            lens.push_back(LengthOf(*c));
             oldState.push_back(-1);
             CTemplateFile::Append(next, std::move(c));
         }
@@ -402,7 +403,7 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
         CTemplateChunk& c = *chunks[i];
         if (c.m_nState == oldState[i])
             continue;
-        if (static_cast<int>(ShownText(c).size()) + (c.m_bEndOfLine ? 1 : 0) != m_len[i])
+        if (LengthOf(c) != m_len[i])
             c.m_nState = kStateNewUser;
         if (c.m_nState != oldState[i] && m_len[i] > 0)
             r.recolour.push_back(PosRange{c.m_nStart, c.m_nStart + m_len[i]});
@@ -456,11 +457,9 @@ TextChange CMergedText::Resync(const ChunkListChange& change, const std::vector<
     t.removed = removedLen;
     std::vector<int> lens;
     for (int i = change.first; i < change.first + change.inserted; ++i) {
-        const CTemplateChunk& c = *chunks[static_cast<size_t>(i)];
-        t.text += ShownText(c);
-        if (c.m_bEndOfLine)
-            t.text += QChar('\n');
-        lens.push_back(LengthOf(c));
+        const QString shown = ShownWithBreak(*chunks[static_cast<size_t>(i)]);
+        t.text += shown;
+        lens.push_back(static_cast<int>(shown.size()));
     }
     m_len.erase(m_len.begin() + change.first, m_len.begin() + change.first + change.removed);
     m_len.insert(m_len.begin() + change.first, lens.begin(), lens.end());

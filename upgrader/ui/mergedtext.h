@@ -56,8 +56,8 @@ public:
     bool CodecFits(TextCodec::Kind kind) const;
 
     // Builds the control text (LF for each line break) from the upgraded file's
-    // chunks; deleted chunks are shown when `bShowDeleted`, else a deleted chunk
-    // that ends a line leaves an empty line and one that does not leaves nothing.
+    // chunks; deleted chunks are shown when `bShowDeleted`, else the text is what
+    // Upgrade writes: a deleted chunk takes no place, its line break included.
     // Sets every chunk's m_nStart / m_nEnd to control positions (m_nEnd inclusive,
     // the chunk's line break counted).
     QString Fill(bool bShowDeleted);
@@ -104,9 +104,11 @@ public:
 
 private:
     QString ShownText(const CTemplateChunk& c) const;
+    // What the control shows for a chunk, its line break included.
+    QString ShownWithBreak(const CTemplateChunk& c) const;
     bool IsHiddenDeleted(const CTemplateChunk& c) const;
     // The comparison lines of a chunk list as shown; `map` receives the chunk index
-    // of each line (chunks that show nothing and end no line have no line).
+    // of each line (hidden deleted chunks have no line).
     std::string ComparisonText(const ChunkList& list, std::vector<int>& map) const;
     void RecomputePositions();
     void DropMergedLinks(const std::vector<CTemplateChunk*>& removed);
