@@ -48,34 +48,20 @@ bool AllConflict(const CTemplateFile& merged, int first, int last) {
 }
 
 // A run of Conflict chunks holds the user's chunks and then the theme's, as the
-// merge proposed them: each chunk is found in the proposal, and the proposal's
-// conflict it belongs to says which version's chunk it is. Nothing when a chunk is
-// not part of a proposed conflict (or the proposal cannot be worked out), so that
-// the run is compared with the versions instead.
+// merge proposed them. Nothing when a chunk of the run is not one of the proposed
+// conflicts' (or they cannot be worked out), so that the run is compared with the
+// versions instead.
 std::optional<VersionChunks> ConflictVersions(const CTemplateUpgrade& item, int first, int last,
                                               const std::string& tool) {
-    Result<std::vector<MergeConflict>> conflicts = item.ProposalConflicts(tool);
-    if (!conflicts || conflicts->empty())
-        return std::nullopt;
-    CChunkAlignment toProposal;
-    if (!toProposal.Build(item.m_pUpgradedFile->m_chunks, item.m_pUpgradedFile->m_proposed, tool))
+    const std::vector<ConflictOrigin> origins = ConflictOrigins(item, tool);
+    if (origins.empty())
         return std::nullopt;
     VersionChunks out;
     for (int i = first; i <= last; ++i) {
-        const int j = toProposal.CommonRight(i);
-        // The last conflict that starts at or before the proposed chunk.
-        auto it = std::upper_bound(conflicts->begin(), conflicts->end(), j,
-                                   [](int p, const MergeConflict& c) { return p < c.first; });
-        if (j < 0 || it == conflicts->begin())
+        const ConflictOrigin& o = origins[static_cast<size_t>(i)];
+        if (o.index < 0)
             return std::nullopt;
-        const MergeConflict& c = *std::prev(it);
-        const int k = j - c.first;
-        if (k < c.userCount)
-            out.user.push_back(c.userFirst + k);
-        else if (k < c.userCount + c.themeCount)
-            out.theme.push_back(c.themeFirst + k - c.userCount);
-        else
-            return std::nullopt;
+        (o.fromUser ? out.user : out.theme).push_back(o.index);
     }
     return out;
 }
@@ -119,6 +105,38 @@ void AppendVersion(ChunkList& out, const CTemplateFile& from, const std::vector<
 }
 
 }  // namespace
+
+std::vector<ConflictOrigin> ConflictOrigins(const CTemplateUpgrade& item, const std::string& tool) {
+    if (!item.m_pUpgradedFile)
+        return {};
+    const ChunkList& merged = item.m_pUpgradedFile->m_chunks;
+    if (std::none_of(merged.begin(), merged.end(), [](const auto& c) { return c->m_nState == kStateConflict; }))
+        return {};
+    Result<std::vector<MergeConflict>> conflicts = item.ProposalConflicts(tool);
+    if (!conflicts || conflicts->empty())
+        return {};
+    CChunkAlignment toProposal;
+    if (!toProposal.Build(merged, item.m_pUpgradedFile->m_proposed, tool))
+        return {};
+    std::vector<ConflictOrigin> out(merged.size());
+    for (size_t i = 0; i < merged.size(); ++i) {
+        const int j = toProposal.CommonRight(static_cast<int>(i));
+        if (j < 0 || merged[i]->m_nState != kStateConflict)
+            continue;
+        // The last conflict that starts at or before the proposed chunk.
+        auto it = std::upper_bound(conflicts->begin(), conflicts->end(), j,
+                                   [](int p, const MergeConflict& c) { return p < c.first; });
+        if (it == conflicts->begin())
+            continue;
+        const MergeConflict& c = *std::prev(it);
+        const int k = j - c.first;
+        if (k < c.userCount)
+            out[i] = {true, c.userFirst + k};
+        else if (k < c.userCount + c.themeCount)
+            out[i] = {false, c.themeFirst + k - c.userCount};
+    }
+    return out;
+}
 
 Result<ChunkList> ChooseVersion(const CTemplateUpgrade& item, int first, int last, ChunkChoice choice,
                                 const std::string& tool) {

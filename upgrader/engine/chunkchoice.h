@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/result.h"
 #include "upgrader/engine/templateupgrade.h"
@@ -20,6 +21,19 @@ const char* ChunkChoiceText(ChunkChoice choice);
 // True when the item's merged file can take a choice: both the user's file and the
 // new theme are there to take the versions from.
 bool CanChooseVersions(const CTemplateUpgrade& item);
+
+// Where a chunk of the merged file comes from when it is a conflict chunk: the
+// user's file or the new theme, and its index there; index -1 for other chunks and
+// for a conflict chunk that is not one the merge proposed (typed again by the user).
+struct ConflictOrigin {
+    bool fromUser = false;
+    int index = -1;
+};
+// One origin per chunk of the item's merged file, found through the proposed merge
+// and its conflicts (CTemplateUpgrade::ProposalConflicts). Empty when the file holds
+// no conflict chunk, or the proposal's conflicts or the comparison with the
+// proposal could not be worked out.
+std::vector<ConflictOrigin> ConflictOrigins(const CTemplateUpgrade& item, const std::string& tool);
 
 // The chunks that replace the merged run [first, last] for `choice`: copies of the
 // user's chunks that stand for the run (state "User Modified") and of the new

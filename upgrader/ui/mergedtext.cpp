@@ -58,6 +58,7 @@ void CMergedText::SetItem(CTemplateUpgrade* pItem) {
     m_pItem = item;
     m_pFile = file;
     m_nTypingEnd = -1;
+    m_bConflictsUnknown = false;
     m_bProposedValid = false;
     m_text.clear();
     m_len.clear();
@@ -157,6 +158,33 @@ int CMergedText::SpanStart(int index) const {
 int CMergedText::StateOf(int index) const {
     const CTemplateChunk* c = m_pItem ? m_pItem->m_pUpgradedFile->At(index) : nullptr;
     return c ? c->m_nState : kStateStandard;
+}
+
+const ConflictOrigin* CMergedText::ConflictOriginOf(int index) const {
+    if (!m_pItem || StateOf(index) != kStateConflict)
+        return nullptr;
+    if (m_nOriginsGeneration != m_nGeneration) {
+        m_nOriginsGeneration = m_nGeneration;
+        m_origins.clear();
+        const std::string& tool = CTemplateUpgrade::DiffToolPathInUse();
+        // An item read from a document learns its proposal's conflicts once.
+        if (m_pItem->m_conflicts.empty() && !m_bConflictsUnknown) {
+            Result<std::vector<MergeConflict>> found = m_pItem->ProposalConflicts(tool);
+            m_bConflictsUnknown = !found || found->empty();
+            if (found)
+                m_pItem->m_conflicts = std::move(*found);
+        }
+        if (!m_bConflictsUnknown)
+            m_origins = ConflictOrigins(*m_pItem, tool);
+    }
+    if (index < 0 || index >= static_cast<int>(m_origins.size()) || m_origins[static_cast<size_t>(index)].index < 0)
+        return nullptr;
+    return &m_origins[static_cast<size_t>(index)];
+}
+
+bool CMergedText::IsUsersConflictText(int index) const {
+    const ConflictOrigin* o = ConflictOriginOf(index);
+    return o && o->fromUser;
 }
 
 int CMergedText::ChunkAtOrAfter(int pos) const {

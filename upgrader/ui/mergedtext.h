@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "upgrader/engine/chunkchoice.h"
 #include "upgrader/engine/edithistory.h"
 #include "upgrader/engine/templateupgrade.h"
 #include "upgrader/ui/textcodec.h"
@@ -39,6 +40,11 @@ public:
     virtual int SpanStart(int index) const = 0;
     virtual int ShownLength(int index) const = 0;  // line break included
     virtual int StateOf(int index) const = 0;       // the state whose colour it takes
+    // A conflict chunk whose text is the user's (not the theme's, and known to be).
+    virtual bool IsUsersConflictText(int index) const {
+        (void)index;
+        return false;
+    }
 };
 
 class CMergedText : public CChunkSpans {
@@ -101,6 +107,10 @@ public:
     int ShownLength(int index) const override;
     int SpanStart(int index) const override;
     int StateOf(int index) const override;
+    bool IsUsersConflictText(int index) const override;
+    // Where conflict chunk `index` comes from (see ConflictOrigins); nullptr for
+    // other chunks and when it is not known.
+    const ConflictOrigin* ConflictOriginOf(int index) const;
 
 private:
     QString ShownText(const CTemplateChunk& c) const;
@@ -135,6 +145,11 @@ private:
     std::string m_proposedText;  // cache of the proposed comparison text
     std::vector<int> m_proposedMap;
     bool m_bProposedValid = false;
+    // The origins of the conflict chunks, worked out again after each change;
+    // `m_bConflictsUnknown` once the proposal's conflicts could not be worked out.
+    mutable std::vector<ConflictOrigin> m_origins;
+    mutable int m_nOriginsGeneration = -1;
+    mutable bool m_bConflictsUnknown = false;
 };
 
 }  // namespace kor::upgrader::views

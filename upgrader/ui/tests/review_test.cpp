@@ -144,7 +144,16 @@ TEST_F(ReviewTest, AFileOpensAtItsFirstChangeAndTheKeysStepThroughChangesAndConf
     EXPECT_EQ(f.frame->FileCountsText(), QString("1 conflict, 2 changes"));
     // "readonly.txt" (replaced without comparison) has one too.
     EXPECT_EQ(f.frame->SiteCountsText(), QString("2 files with conflicts, 5 to review"));
-    EXPECT_EQ(f.frame->StateText(), QString("Conflict"));
+    // The conflict's two sides are told apart: the user's in bold, and named.
+    EXPECT_EQ(f.frame->StateText(), QString("Conflict: your version"));
+    for (const auto& [line, bold] : {std::pair{20, true}, std::pair{21, false}}) {
+        bool isBold = !bold;
+        const int pos = Edit()->document()->findBlockByNumber(line).position();
+        EXPECT_EQ(ColourAt(Edit(), pos, nullptr, &isBold), ConflictColour(*f.doc)) << line;
+        EXPECT_EQ(isBold, bold) << line;
+    }
+    PutCaret(Edit(), 21);
+    EXPECT_EQ(f.frame->StateText(), QString("Conflict: the theme's version"));
     // The overview strip marks both and takes the view to a line on a click.
     const auto& marks = View()->Overview()->Marks();
     ASSERT_EQ(marks.size(), 2u);
