@@ -46,6 +46,11 @@ bool CanEnterFtpDirectory(inet::FtpConnection& connection, const std::string& pa
 bool WriteFtpFile(inet::FtpConnection& connection, bool quiet, const std::string& refusalMessage,
                   const std::string& remoteName, const char* data, size_t length, inet::TransferType type);
 
+// The message for a failed FTP file or directory operation: refusalMessage (one "%s"
+// for the server's text) when the server refused (12003), the "connection reset"
+// text for 12031, else the "error connecting to the FTP server during testing" text.
+std::string FtpOperationFailureText(const std::string& refusalMessage, const Error& error);
+
 // Opens the HTTP session and a connection to the server and port of address.
 // failureMessage (one "%s" for the error text) is shown when the address cannot be
 // used.
