@@ -17,10 +17,10 @@ constexpr const char* kDescription =
     "Where are your directories on the FTP server?  The view on the left shows the directories of your FTP "
     "account.  Select the cgi-bin directory, where your web server runs scripts, and your web root directory, "
     "where it serves your pages from, and press the \">>\" buttons to copy their paths, or type the paths.";
+// One text for the secure server's page (its cgi-bin) and a brochure (its web root).
 constexpr const char* kDescriptionOneDirectory =
-    "Where is the directory on the FTP server from which your web server serves your pages?  The view on the left "
-    "shows the directories of your FTP account.  Select the directory and press the \">>\" button to copy its "
-    "path, or type the path.";
+    "Where is the directory on the FTP server?  The view on the left shows the directories of your FTP account.  "
+    "Select the directory named beside the field and press the \">>\" button to copy its path, or type the path.";
 constexpr const char* kWebRootLabel = "&Web Root Directory:";
 
 void SaveDirectory(std::string& path, bool webRoot) {
@@ -248,6 +248,7 @@ bool CFtpPathsPage::Derive() {
 bool CFtpPathsPage::Step() { return Progress().StepProgress(m_nBar); }
 
 bool CFtpPathsPage::Verify(bool quiet) {
+    SetFocusControl(0);  // only this check's failure names a field
     if (!AppletFilesPresent()) return false;
     CWaitDialog& progress = Progress();
     m_nBar = SelectBar();

@@ -97,6 +97,7 @@ bool CFtpServerPage::Derive() {
 }
 
 bool CFtpServerPage::Verify(bool quiet) {
+    SetFocusControl(0);  // only this check's failure names a field
     NetworkSettings& r = Settings();
     CWaitDialog& progress = Progress();
     const int bar = SelectBar();

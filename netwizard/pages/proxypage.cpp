@@ -301,6 +301,7 @@ bool CProxyPage::CheckProxyName(bool quiet, const std::string& server, int focus
 }
 
 bool CProxyPage::Verify(bool quiet) {
+    SetFocusControl(0);  // only this check's failure names a field
     const SecureProxyMirror mirror{Settings(), OtherSettings()};
     NetworkSettings& r = Settings();
     CWaitDialog& progress = Progress();

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The rig's FTP server: accounts from a file, each rooted in the web tree.
 
-Usage: ftpserver.py PORT ACCOUNTS_FILE [ADDRESS]
-ADDRESS is the address to listen on (127.0.0.1 unless given).
+Usage: ftpserver.py PORT ACCOUNTS_FILE [ADDRESS [GREETING]]
+ADDRESS is the address to listen on (127.0.0.1 unless given); GREETING the text after
+"220 " (the rig's own unless given).
 ACCOUNTS_FILE has one account per line:
     NAME<TAB>PASSWORD<TAB>HOME<TAB>PERMISSIONS[<TAB>OPTIONS]
 PERMISSIONS are pyftpdlib's letters ("M" allows SITE CHMOD). The account "anonymous"
@@ -117,7 +118,7 @@ def main():
                 authorizer.override_perm(name, target, "elr", recursive=True)
     handler = SharedHostHandler
     handler.authorizer = authorizer
-    handler.banner = "Storlane test rig FTP server ready."
+    handler.banner = sys.argv[4] if len(sys.argv) > 4 else "Storlane test rig FTP server ready."
     handler.permit_foreign_addresses = False
     handler.timeout = 120
     # The pause after a refused login guards real servers from guessing; here it only

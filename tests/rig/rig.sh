@@ -31,6 +31,9 @@
 # Their public_html is the site http://127.0.0.1:KOR_RIG_USERS_HTTP_PORT/~NAME/.
 # The FTP server also takes anonymous logins (any password, an empty folder).
 #
+# "oldftp" is a second FTP server with the same accounts whose greeting names the old
+# Microsoft FTP service (KOR_RIG_OLD_FTP_PORT).
+#
 # "outside" is the Internet behind a firewall: an anonymous FTP server and a web site
 # on 127.0.0.2 (ports KOR_RIG_OUTSIDE_FTP_PORT, KOR_RIG_OUTSIDE_HTTP_PORT) that
 # are known as "localhost" only to the proxies, so that "localhost:PORT" resolves on
@@ -39,7 +42,7 @@
 # without one, and an FTP proxy taking "USER user@host:port" (ftpproxy.py) on
 # KOR_RIG_FTP_PROXY_PORT.
 #
-#   rig.sh start [--env FILE] [--only ftp,http,https,proxy,smtp,outside] [--watch PID]
+#   rig.sh start [--env FILE] [--only ftp,http,https,proxy,smtp,outside,oldftp] [--watch PID]
 #   rig.sh stop  [--env FILE]
 #
 # Without --only every server starts.#
@@ -52,7 +55,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cmd="${1:-}"
 shift || true
 envfile="${KOR_RIG_ENV:-/tmp/kor-rig-$(id -u).env}"
-only="ftp,http,https,proxy,smtp,outside"
+only="ftp,http,https,proxy,smtp,outside,oldftp"
 watch=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -146,7 +149,7 @@ start_rig() {
     runas=(/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups --)
   fi
   read -r ftp_port http_port proxy_port https_port smtp_port www_http_port users_http_port proxy_open_port \
-    outside_ftp_port outside_http_port ftp_proxy_port <<<"$(free_ports 11)"
+    outside_ftp_port outside_http_port ftp_proxy_port old_ftp_port <<<"$(free_ports 12)"
   ftp_user=webuser; ftp_password="$(secret)"
   site_user=shopuser; site_password="$(secret)"
   smtp_user=mailuser; smtp_password="$(secret)"
@@ -162,7 +165,7 @@ start_rig() {
     echo "KOR_RIG_WWW=$www"
   } >"$envfile.tmp"
 
-  if wants ftp; then
+  if wants ftp || wants oldftp; then
     # webuser may do everything; nositeuser is refused SITE CHMOD; the third
     # account is how an FTP proxy would see webuser: "user@server". shopuser is the
     # shop's account on the shared host: its home holds public_html/.
@@ -293,6 +296,12 @@ CONF
       echo "KOR_RIG_ACTIVE_PASSWORD=$active_password"
     } >>"$envfile.tmp"
   fi
+  if wants oldftp; then
+    "${runas[@]}" /usr/bin/python3 "$dir/ftpserver.py" "$old_ftp_port" "$dir/ftp.accounts" 127.0.0.1 \
+      "storlane-rig Microsoft FTP Service (Version 4.0)." >"$dir/old-ftp.log" 2>&1 </dev/null &
+    pids="$pids $!"; wait_port "$old_ftp_port" "$!" "the old FTP server"
+    echo "KOR_RIG_OLD_FTP_PORT=$old_ftp_port" >>"$envfile.tmp"
+  fi
   if wants outside; then
     "${runas[@]}" /usr/bin/python3 "$dir/ftpserver.py" "$outside_ftp_port" "$dir/outside-ftp.accounts" 127.0.0.2 \
       >"$dir/outside-ftp.log" 2>&1 </dev/null &
@@ -361,5 +370,5 @@ CONF
 case "$cmd" in
   start) start_rig ;;
   stop) stop_rig ;;
-  *) echo "usage: rig.sh start|stop [--env FILE] [--only ftp,http,https,proxy,smtp,outside] [--watch PID]" >&2; exit 2 ;;
+  *) echo "usage: rig.sh start|stop [--env FILE] [--only ftp,http,https,proxy,smtp,outside,oldftp] [--watch PID]" >&2; exit 2 ;;
 esac

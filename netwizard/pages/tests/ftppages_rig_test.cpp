@@ -96,6 +96,28 @@ TEST_F(FtpPagesRigTest, ALoginToAnEmptyHomeIsGood) {
     EXPECT_TRUE(w.pages->ftpServer.Verify(false)) << box.Log();
 }
 
+// The old Microsoft FTP service is named once: the first Verify stays with the
+// warning, the next one passes; another host is checked afresh.
+struct OldFtpServer { static constexpr const char* kServers = "ftp,oldftp"; };
+class OldFtpRigTest : public testrig::RigTest<OldFtpServer> {};
+
+TEST_F(OldFtpRigTest, TheOldMicrosoftServiceIsNamedOnce) {
+    PageSandbox box;
+    PagesWizard w;
+    w.Start();
+    test::UseAccount(w.main, rig(), "SITE", false);
+    w.main.m_strFtpServerAddress = test::Local(rig().Port("OLD_FTP"));
+    w.main.m_bPassiveFtp = true;
+    CFtpServerPage& page = w.pages->ftpServer;
+    EXPECT_FALSE(page.Verify(true)) << "named also when quiet";
+    EXPECT_NE(box.Log().find("causes problems with the Net Setup Wizard"), std::string::npos) << box.Log();
+    EXPECT_TRUE(w.main.m_bOldMicrosoftFtpServer);
+    EXPECT_TRUE(page.Verify(false));
+    page.EnsureInitialised();
+    page.OnControlChanged(CFtpServerPage::IDC_SERVER);
+    EXPECT_FALSE(w.main.m_bOldMicrosoftFtpServer);
+}
+
 TEST_F(FtpPagesRigTest, TheSecurePageTakesTheMainAccountWhenThereIsNoOtherServer) {
     PageSandbox box;
     PagesWizard w(1);
@@ -244,17 +266,20 @@ TEST_F(FtpPagesRigTest, ARefusedChmodEndsTheWizard) {
     EXPECT_EQ(Left(), std::vector<std::string>{});
 }
 
-// Cancelled at any point of its checks, the page leaves no test file behind.
+// Cancelled at any point of its checks (a whole check polls Cancel some 38 times), the
+// page leaves no test file behind.
 TEST_F(FtpPagesRigTest, ACancelLeavesNothing) {
-    for (int poll : {3, 8, 14, 20, 26, 32}) {
+    for (int poll = 2; poll <= 37; poll += 3) {
         SCOPED_TRACE(poll);
         PageSandbox box("", std::to_string(poll));
         PagesWizard w;
         test::UseAccount(w.main, rig(), "SITE");
         w.main.m_bPassiveFtp = true;
+        w.main.m_strFtpPathToCgiBin = "/public_html/cgi-bin/";
+        w.main.m_strFtpPathFromCgiBinToWebRoot = "/public_html/";
         w.Start();
         w.sheet->Progress().Show();  // as during a pass: Cancel can be pressed
-        (void)w.pages->ftpPaths.Derive();
+        EXPECT_FALSE(w.pages->ftpPaths.Derive());
         w.sheet->Progress().Hide();
         w.Close();
         EXPECT_EQ(Left(), std::vector<std::string>{});

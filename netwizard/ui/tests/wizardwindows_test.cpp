@@ -21,6 +21,7 @@
 #include "netwizard/frame/tests/frametestsupport.h"
 #include "netwizard/pages/tests/pagesrig.h"
 #include "netwizard/ui/aboutbox.h"
+#include "netwizard/ui/directorytreeview.h"
 #include "netwizard/ui/filterededit.h"
 #include "netwizard/ui/helppopup.h"
 #include "netwizard/ui/pageview.h"
@@ -196,6 +197,42 @@ TEST_F(SheetRigTest, ReviewTextPerMode) {
             EXPECT_NE(text.find(p), std::string::npos) << c.name << ": " << p << "\n" << text;
         for (const std::string& a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << c.name << ": " << a;
     }
+}
+
+// The directories page's tree: expanding a folder lists it over FTP, choosing one
+// offers ">>", which copies its path into the field.
+TEST_F(SheetRigTest, TheFolderTreeListsOnExpansionAndCopiesTheChosenPath) {
+    test::PageSandbox ui;
+    Sheet s(0, false, [](NetworkSettings& main, NetworkSettings&) {
+        test::UseAccount(main, *s_current, "WWW");
+        main.m_bPassiveFtp = true;
+    });
+    CFtpPathsPage& page = s.window->Pages().ftpPaths;
+    s.window->ShowPage(page);
+    page.EnsureInitialised();
+    page.OnSetActive();
+    auto* tree = qobject_cast<CDirectoryTreeView*>(s.window->View(CFtpPathsPage::IDD)->WidgetByName("FtpDirectoryTree"));
+    ASSERT_TRUE(tree);
+    QApplication::processEvents();
+    QTreeWidgetItem* account = tree->RowOf(page.Tree().Selected()->parent);
+    ASSERT_TRUE(account) << ui.Log();
+    EXPECT_EQ(account->text(0), QString("wwwuser"));
+    account->setExpanded(false);
+    account->setExpanded(true);
+    QApplication::processEvents();
+    account = tree->RowOf(page.Tree().Selected()->parent);
+    ASSERT_TRUE(account);
+    ASSERT_EQ(account->childCount(), 2);
+    QTreeWidgetItem* cgiBin = account->child(1);
+    EXPECT_EQ(cgiBin->text(0), QString("cgi-bin"));
+    tree->setCurrentItem(cgiBin);
+    auto* copy = qobject_cast<QPushButton*>(s.window->View(CFtpPathsPage::IDD)->WidgetByName("CopyCgiBinPath"));
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->isEnabled());
+    QTest::mouseClick(copy, Qt::LeftButton);
+    auto* field = qobject_cast<CFilteredEdit*>(s.window->View(CFtpPathsPage::IDD)->WidgetByName("FtpPathToCgiBin"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QString("/home/wwwuser/cgi-bin"));
 }
 
 TEST(FilteredEditWindow, PasteKeepsWhatTheFieldAllows) {
