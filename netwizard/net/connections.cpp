@@ -29,13 +29,6 @@ std::string Fill2(const std::string& text, const std::string& a, const std::stri
     return out;
 }
 
-std::string ErrorTextOf(const Error& error) {
-    std::string text;
-    int code = 0;
-    CNetworkUtils::GetInternetErrorText(error, text, code);
-    return text;
-}
-
 void Show(bool quiet, const std::string& text) {
     if (!quiet) CNetworkUtils::ShowMessage(text);
 }
@@ -43,6 +36,13 @@ void Show(bool quiet, const std::string& text) {
 constexpr const char* kNoInternet = "The wizard is unable to establish an internet connection.  The error was \"%s\".";
 
 }  // namespace
+
+std::string ErrorTextOf(const Error& error) {
+    std::string text;
+    int code = 0;
+    CNetworkUtils::GetInternetErrorText(error, text, code);
+    return text;
+}
 
 std::string FtpConnectFailureText(const std::string& server, const Error& error) {
     const char* text;

@@ -57,6 +57,9 @@ std::string FtpOperationFailureText(const std::string& refusalMessage, const Err
 bool OpenHttpConnection(bool quiet, SessionPtr& session, HttpConnectionPtr& connection, NetworkSettings& record,
                         ui::ProgressWindow* progress, const std::string& address, const std::string& failureMessage);
 
+// The text of a failed internet operation, as the wizard's messages quote it.
+std::string ErrorTextOf(const Error& error);
+
 // The message of OpenFtpConnection for a failed login, chosen by the error code.
 std::string FtpConnectFailureText(const std::string& server, const Error& error);
 

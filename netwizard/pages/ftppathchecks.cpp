@@ -34,13 +34,6 @@ constexpr const char* kAppletFilter =
     "off-line credit card orders with Korvane encryption as your security method, you will not be able to test the "
     "encryption applet from this machine.  %s was corrupted.";
 
-std::string ErrorText(const Error& error) {
-    std::string text;
-    int code = 0;
-    CNetworkUtils::GetInternetErrorText(error, text, code);
-    return text;
-}
-
 void Say(bool quiet, const std::string& text) {
     if (!quiet) ShowWizardMessage(text);
 }
@@ -49,10 +42,10 @@ void Say(bool quiet, const std::string& text) {
 // failure is a connection problem.
 std::string CatalogFailureText(const char* refusal, const std::string& webRoot, const Error& error) {
     if (error.code == inet::kErrorExtendedError)
-        return FillText(refusal, {CNetworkUtils::kCatalogDirectory, webRoot, ErrorText(error)});
+        return FillText(refusal, {CNetworkUtils::kCatalogDirectory, webRoot, ErrorTextOf(error)});
     return FillText("The wizard received an error connecting to the FTP server during testing.  Try again later or "
                     "contact your system administrator or ISP to resolve the situation.  The specific error was: %s",
-                    {ErrorText(error)});
+                    {ErrorTextOf(error)});
 }
 
 // The messages of one row of the download texts.
@@ -102,23 +95,30 @@ DownloadMessages MessagesFor(CFtpPathsPage::DownloadTexts texts) {
 
 // ---- The cgi-bin ----------------------------------------------------------------------
 
-bool CFtpPathsPage::VerifyCgiBinPath(bool quiet) {
+// Both directory checks start alike: connected, the path given, in the login directory.
+bool CFtpPathsPage::StartDirectoryCheck(bool quiet, const std::string& path, const char* missingText) {
     NetworkSettings& r = Settings();
     if (!Connect(quiet) || Step()) return false;
-    if (r.m_strFtpPathToCgiBin.empty()) {
-        Say(quiet, "The CGI-BIN path must be set.");
+    if (path.empty()) {
+        Say(quiet, missingText);
         return false;
     }
     Error error;
     if (!SetFtpDirectory(*m_ftp, r.m_strFtpLoginDirectory, &error)) {
-        Say(quiet, FillText(kLoginDirectoryFailed, {r.m_strFtpLoginDirectory, ErrorText(error)}));
+        Say(quiet, FillText(kLoginDirectoryFailed, {r.m_strFtpLoginDirectory, ErrorTextOf(error)}));
         return false;
     }
-    if (Step()) return false;
+    return !Step();
+}
+
+bool CFtpPathsPage::VerifyCgiBinPath(bool quiet) {
+    NetworkSettings& r = Settings();
+    if (!StartDirectoryCheck(quiet, r.m_strFtpPathToCgiBin, "The CGI-BIN path must be set.")) return false;
+    Error error;
     if (!SetFtpDirectory(*m_ftp, r.m_strFtpPathToCgiBin, &error)) {
         Say(quiet, FillText("The wizard is unable to change directories to the specified CGI-BIN directory (%s). "
                             "\r\nCheck the path. %s",
-                            {r.m_strFtpPathToCgiBin, ErrorText(error)}));
+                            {r.m_strFtpPathToCgiBin, ErrorTextOf(error)}));
         return false;
     }
     if (Step()) return false;
@@ -160,24 +160,15 @@ bool CFtpPathsPage::VerifyCgiBinPath(bool quiet) {
 
 bool CFtpPathsPage::VerifyWebRoot(bool quiet) {
     NetworkSettings& r = Settings();
-    if (!Connect(quiet) || Step()) return false;
-    if (r.m_strFtpPathFromCgiBinToWebRoot.empty()) {
-        Say(quiet, "The Web Root path must be set.");
-        return false;
-    }
+    if (!StartDirectoryCheck(quiet, r.m_strFtpPathFromCgiBinToWebRoot, "The Web Root path must be set.")) return false;
     Error error;
-    if (!SetFtpDirectory(*m_ftp, r.m_strFtpLoginDirectory, &error)) {
-        Say(quiet, FillText(kLoginDirectoryFailed, {r.m_strFtpLoginDirectory, ErrorText(error)}));
-        return false;
-    }
-    if (Step()) return false;
     const bool entered = SetFtpDirectory(*m_ftp, r.m_strFtpPathToCgiBin, &error) && !Step() &&
                          SetFtpDirectory(*m_ftp, r.m_strFtpPathFromCgiBinToWebRoot, &error);
     if (!entered) {
         if (Progress().IsCancelled()) return false;
         Say(quiet, FillText("The wizard is unable to change directories from the cgi-bin directory to the web root "
                             "\r\ndirectory (%s).  Check the Web Root path.  %s",
-                            {r.m_strFtpPathFromCgiBinToWebRoot, ErrorText(error)}));
+                            {r.m_strFtpPathFromCgiBinToWebRoot, ErrorTextOf(error)}));
         return false;
     }
     if (!GetFtpDirectory(*m_ftp, r.m_strFtpAbsolutePathToWebRoot)) {
@@ -211,20 +202,12 @@ bool CFtpPathsPage::EnterCatalogDirectory(bool quiet) {
                                           r.m_strFtpAbsolutePathToWebRoot, made.error()));
             return false;
         }
-        ProxySession proxy(r);
-        CFtpChmod chmod(proxy, r.m_strFtpServerAddress, r.m_strFtpUserName, r.m_strFtpPassword, r.m_bPassiveFtp);
-        std::string text;
-        if (!chmod.ChmodRemote(r.m_strFtpAbsolutePathToWebRoot, catalog, "0755", {}) && !chmod.GetChmodErrorText(text)) {
-            ShowWizardMessage(text, ui::Icon::Error);
-            m_bAlwaysSkip = true;
-            Sheet().EndWithError();
-            return false;
-        }
+        if (!ChangeCatalogMode("0755")) return false;
         Error error;
         if (!SetFtpDirectory(*m_ftp, catalog, &error)) {
             Say(quiet, FillText("The wizard is unable to change directories from the web root directory to the "
                                 "catalog \r\ndirectory (%s).  %s",
-                                {r.m_strFtpAbsolutePathToWebRoot + catalog, ErrorText(error)}));
+                                {r.m_strFtpAbsolutePathToWebRoot + catalog, ErrorTextOf(error)}));
             return false;
         }
     }
@@ -382,12 +365,16 @@ bool CFtpPathsPage::TestCatalogSubdirectory(bool quiet) {
     return true;
 }
 
-bool CFtpPathsPage::FixCatalogPermissions() {
+bool CFtpPathsPage::FixCatalogPermissions() { return ChangeCatalogMode("0777"); }
+
+// A refusal that matters (not a Windows server, the mode not there already) ends the
+// wizard after its diagnosis; the pass must not take this page as verified.
+bool CFtpPathsPage::ChangeCatalogMode(const char* mode) {
     NetworkSettings& r = Settings();
     ProxySession proxy(r);
     CFtpChmod chmod(proxy, r.m_strFtpServerAddress, r.m_strFtpUserName, r.m_strFtpPassword, r.m_bPassiveFtp);
     std::string text;
-    if (chmod.ChmodRemote(r.m_strFtpAbsolutePathToWebRoot, CNetworkUtils::kCatalogDirectory, "0777", {}) ||
+    if (chmod.ChmodRemote(r.m_strFtpAbsolutePathToWebRoot, CNetworkUtils::kCatalogDirectory, mode, {}) ||
         chmod.GetChmodErrorText(text))
         return true;
     ShowWizardMessage(text, ui::Icon::Error);
@@ -403,7 +390,7 @@ bool CFtpPathsPage::DownloadByHttp(bool quiet, DownloadTexts texts, const std::s
     const DownloadMessages m = MessagesFor(texts);
     auto url = inet::ParseUrl(address);
     if (!url || !m_http) {
-        Say(quiet, FillText(m.unexpected, {ErrorText(inet::MakeError(inet::kErrorInvalidUrl))}));
+        Say(quiet, FillText(m.unexpected, {ErrorTextOf(inet::MakeError(inet::kErrorInvalidUrl))}));
         return false;
     }
     NetworkSettings& r = Settings();
@@ -417,7 +404,7 @@ bool CFtpPathsPage::DownloadByHttp(bool quiet, DownloadTexts texts, const std::s
             Say(quiet, "The connection to the web server was reset during testing.  This means the network is too "
                        "busy.  Try again later or contact your system administrator or ISP to resolve the situation.");
         else if (error.code != 0)
-            Say(quiet, FillText(m.unexpected, {ErrorText(error)}));
+            Say(quiet, FillText(m.unexpected, {ErrorTextOf(error)}));
         else
             Say(quiet, "An error occurred while sending an HTTP request to the web server.  Perhaps your network is "
                        "down \r\nor the web server is down.  Try again or contact your network administrator or ISP "
@@ -439,7 +426,7 @@ bool CFtpPathsPage::DownloadByHttp(bool quiet, DownloadTexts texts, const std::s
         for (;;) {
             auto n = request->Read(piece, sizeof piece);
             if (!n) {
-                Say(quiet, FillText(m.unexpected, {ErrorText(n.error())}));
+                Say(quiet, FillText(m.unexpected, {ErrorTextOf(n.error())}));
                 return false;
             }
             if (*n == 0) return true;

@@ -107,6 +107,8 @@ private:
     // Derive's search for the cgi-bin below the login directory and on the way down to
     // webRoot; "" when no usual name is found.
     std::string FindCgiBin(const std::string& webRoot);
+    bool StartDirectoryCheck(bool quiet, const std::string& path, const char* missingText);
+    bool ChangeCatalogMode(const char* mode);
     bool CatalogStep(bool quiet, bool (CFtpPathsPage::*step)(bool));
     bool WriteCatalogTestPage(bool quiet);
     bool FetchCatalogTestPage(bool quiet);

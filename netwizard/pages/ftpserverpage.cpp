@@ -13,13 +13,6 @@ namespace kor::netwizard {
 
 namespace {
 
-std::string InternetErrorText(const Error& error) {
-    std::string text;
-    int code = 0;
-    CNetworkUtils::GetInternetErrorText(error, text, code);
-    return text;
-}
-
 // The field to blame for a failed login, by the error's code.
 int FocusForLoginError(int code) {
     switch (code) {
@@ -136,7 +129,7 @@ bool CFtpServerPage::CheckLogin(bool quiet, int bar) {
     if (!proxy.OpenFtpSession(session)) {
         if (!quiet)
             ShowWizardMessage(FillText("The wizard is unable to establish an internet connection.  The error was \"%s\".",
-                                       {InternetErrorText(proxy.lastError())}));
+                                       {ErrorTextOf(proxy.lastError())}));
         return false;
     }
     progress.SetStatus(r.m_bPassiveFtp ? "Checking the server, username, and password for a passive connection"

@@ -71,13 +71,6 @@ void SetHttpValues(NetworkSettings& r, const ProxyValues& v) {
     r.m_strHttpProxyPassword = v.password;
 }
 
-std::string InternetErrorText(const Error& error) {
-    std::string text;
-    int code = 0;
-    CNetworkUtils::GetInternetErrorText(error, text, code);
-    return text;
-}
-
 // The secure pages open their sessions through the secure record: whatever the
 // tries leave in the main record's proxy fields goes there too.
 struct SecureProxyMirror {
@@ -180,7 +173,7 @@ bool CProxyPage::TestFtpAccess(int mode, const std::string& server, uint16_t por
     ProxySession proxy(r);
     SessionPtr session;
     if (!proxy.OpenFtpSession(session)) {
-        errorText = InternetErrorText(proxy.lastError());
+        errorText = ErrorTextOf(proxy.lastError());
         return false;
     }
     const ProxyTestServers servers = LoadProxyTestServers();
@@ -191,7 +184,7 @@ bool CProxyPage::TestFtpAccess(int mode, const std::string& server, uint16_t por
         auto connection = session->ConnectFtp(address.host, address.port, "anonymous", servers.anonymousPassword,
                                               false);
         if (connection) return true;  // the connection closes as it goes
-        errorText = InternetErrorText(connection.error());
+        errorText = ErrorTextOf(connection.error());
     }
     return false;
 }
@@ -203,7 +196,7 @@ bool CProxyPage::TestHttpAccess(int mode, const std::string& server, uint16_t po
     ProxySession proxy(r);
     SessionPtr session;
     if (!proxy.OpenHttpSession(session)) {
-        errorText = InternetErrorText(proxy.lastError());
+        errorText = ErrorTextOf(proxy.lastError());
         return false;
     }
     for (const std::string& name : LoadProxyTestServers().http) {
@@ -213,7 +206,7 @@ bool CProxyPage::TestHttpAccess(int mode, const std::string& server, uint16_t po
         std::unique_ptr<inet::HttpConnection> connection = session->ConnectHttp(address.host, address.port);
         auto request = proxy.OpenRequest(*connection, "HEAD", "/", inet::kFlagReload);
         if (!proxy.SendRequestWithProxyAuth(*connection, *request, {}, {}, false)) {
-            errorText = proxy.lastError().code != 0 ? InternetErrorText(proxy.lastError())
+            errorText = proxy.lastError().code != 0 ? ErrorTextOf(proxy.lastError())
                                                     : "An error occurred sending the HTTP request.";
             continue;
         }
@@ -317,25 +310,23 @@ bool CProxyPage::Verify(bool quiet) {
     if (r.m_nFtpProxyMode == kProxyNamed && !CheckProxyName(quiet, r.m_strFtpProxyServerAddress, IDC_FTP_SERVER))
         return false;
 
+    // A try that fails shows the last server's error, unless the user cancelled.
+    auto tried = [&](bool reached, const std::string& error) {
+        if (reached) return true;
+        if (!quiet && !progress.IsCancelled()) ShowWizardMessage(FillText(kNoWayOut, {error}));
+        SetFocusControl(IDC_HTTP_NONE);
+        return false;
+    };
     std::string error;
     progress.SetStatus("Checking the HTTP proxy settings", bar);
     if (progress.SetProgress(2, bar)) return false;
     const ProxyValues http = HttpValues(r);
-    if (!TestHttpAccess(http.mode, http.server, http.port, http.user, http.password, error)) {
-        if (!quiet && !progress.IsCancelled()) ShowWizardMessage(FillText(kNoWayOut, {error}));
-        SetFocusControl(IDC_HTTP_NONE);
+    if (!tried(TestHttpAccess(http.mode, http.server, http.port, http.user, http.password, error), error))
         return false;
-    }
-
     progress.SetStatus("Checking the FTP proxy settings", bar);
     if (progress.SetProgress(3, bar)) return false;
     const ProxyValues ftp = FtpValues(r);
-    if (!TestFtpAccess(ftp.mode, ftp.server, ftp.port, ftp.user, ftp.password, error)) {
-        if (!quiet && !progress.IsCancelled()) ShowWizardMessage(FillText(kNoWayOut, {error}));
-        SetFocusControl(IDC_HTTP_NONE);
-        return false;
-    }
-    return true;
+    return tried(TestFtpAccess(ftp.mode, ftp.server, ftp.port, ftp.user, ftp.password, error), error);
 }
 
 int CProxyPage::ModeFromChoice(int choice) {
