@@ -11,7 +11,7 @@
 
 namespace kor::netwizard {
 
-class PageTree;
+class CDirectoryTreeControl;
 
 enum class ControlKind {
     Description,  // the page's description text (read-only, wrapped)
@@ -45,7 +45,7 @@ struct PageControl {
     bool visible = true;
     std::vector<std::string> items;  // combo box entries
     int selected = -1;               // combo box: index of the selected entry, -1 none
-    PageTree* tree = nullptr;        // tree controls: the page's tree (not owned)
+    CDirectoryTreeControl* tree = nullptr;  // tree: the directories it shows (owned by the page)
 
     // Controls that take input carry a help context id; texts, frames and pictures do not.
     bool TakesInput() const;

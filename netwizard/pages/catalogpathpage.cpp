@@ -50,13 +50,9 @@ CCatalogPathPage::CCatalogPathPage(int pageId, std::string caption, int stepCoun
     AddEdit(IDC_WEB_ROOT, "CgiPathToWebRoot", 255, kFieldPath);
     AddControl(ControlKind::Button, IDC_COPY, "CopyWebRootPath", ">>");
     AddControl(ControlKind::Note, -1, {}, "(can be relative to the CGI-BIN directory)");
-    m_tree.onSelectionChanged = [this] {
-        UpdateControls();
-        UpdateView();
-    };
 }
 
-CCatalogPathPage::~CCatalogPathPage() { m_tree.onSelectionChanged = nullptr; }
+CCatalogPathPage::~CCatalogPathPage() = default;
 
 bool CCatalogPathPage::OnInitDialog() {
     return InitPage(std::string(m_bSecureVariant ? kDescriptionSecure : kDescription) + kDescriptionTail,
@@ -94,7 +90,8 @@ void CCatalogPathPage::OnSetActive() {
         m_strTreeUser = r.m_strFtpUserName;
         m_strTreePassword = r.m_strFtpPassword;
         m_bTreeBuilt = true;
-        m_tree.Bind(Settings(), HasSheet() ? &Sheet() : nullptr);
+        m_tree.Bind(Settings());
+        m_tree.SetSheet(HasSheet() ? &Sheet() : nullptr);
         m_tree.Build();
     }
     UpdateControls();

@@ -18,7 +18,7 @@ CCgiTreeControl::~CCgiTreeControl() { Close(); }
 
 bool CCgiTreeControl::Open() {
     Close();
-    NetworkSettings* record = Record();
+    NetworkSettings* record = Settings();
     if (!record) return false;
     m_session = std::make_unique<ScriptSession>(*record);
     if (!m_session->Connect(false, StatusWindow())) {
@@ -30,7 +30,7 @@ bool CCgiTreeControl::Open() {
     try {
         m_session->Upload(false, kDirectoryScript, m_strScript, variables, StatusWindow());
     } catch (CNetworkUtils::CNetworkUtilsException code) {
-        if (code == CNetworkUtils::PermissionsNotSet && Sheet()) Sheet()->EndWithError();
+        if (code == CNetworkUtils::PermissionsNotSet && m_pSheet) m_pSheet->EndWithError();
         Close();
         return false;
     }
@@ -48,12 +48,12 @@ bool CCgiTreeControl::IsOpen() { return m_session && m_session->IsOpen(); }
 
 bool CCgiTreeControl::GetStartDirectory(std::string& path) {
     path.clear();
-    return IsOpen() && kor::netwizard::GetStartDirectory(m_session->Http(), *Record(), m_strScript, path);
+    return IsOpen() && kor::netwizard::GetStartDirectory(m_session->Http(), *Settings(), m_strScript, path);
 }
 
 bool CCgiTreeControl::ListDirectory(const std::string& path, std::vector<std::string>& names) {
     names.clear();
-    return IsOpen() && kor::netwizard::ListDirectory(m_session->Http(), *Record(), m_strScript, path, names);
+    return IsOpen() && kor::netwizard::ListDirectory(m_session->Http(), *Settings(), m_strScript, path, names);
 }
 
 }  // namespace kor::netwizard

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "netwizard/pages/directorytreecontrol.h"
+#include "netwizard/frame/directorytreecontrol.h"
 
 namespace kor::netwizard {
 
 class ScriptSession;
+class WizardController;
 
 class CCgiTreeControl : public CDirectoryTreeControl {
 public:
@@ -19,6 +20,9 @@ public:
 
     CCgiTreeControl();
     ~CCgiTreeControl() override;
+
+    // The wizard that a script which cannot be made executable ends (may be null).
+    void SetSheet(WizardController* sheet) { m_pSheet = sheet; }
 
     // The FTP connection into the cgi-bin, the HTTP connection to the CGI host and the
     // directory script, with messages. A script that cannot be made executable ends
@@ -36,6 +40,7 @@ public:
 private:
     std::unique_ptr<ScriptSession> m_session;
     std::string m_strScript;
+    WizardController* m_pSheet = nullptr;
 };
 
 }  // namespace kor::netwizard

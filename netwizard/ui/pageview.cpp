@@ -19,10 +19,10 @@
 #include <QVBoxLayout>
 
 #include "netwizard/frame/contexthelp.h"
+#include "netwizard/ui/directorytreeview.h"
 #include "netwizard/ui/filterededit.h"
 #include "netwizard/ui/helppopup.h"
 #include "netwizard/ui/qtext.h"
-#include "netwizard/ui/treeview.h"
 #include "platform/strings.h"
 
 namespace kor::netwizard::views {
@@ -251,16 +251,15 @@ QWidget* CPageView::CreateWidget(const PageControl& control, QWidget* parent) {
         break;
     case ControlKind::Tree: {
         if (control.tree) {
-            auto* view = new CTreeView(*control.tree, parent);
-            // Opening, closing and selecting reach the page like any other change.
-            connect(view, &QTreeWidget::itemSelectionChanged, this, [this, id] { UserChanged(id); });
-            widget = view;
-            break;
+            auto* tree = new CDirectoryTreeView(*control.tree, parent);
+            tree->onSelectionChanged = [this, id] { UserChanged(id); };
+            widget = tree;
+        } else {
+            auto* tree = new QTreeWidget(parent);
+            tree->setHeaderHidden(true);
+            tree->setMinimumWidth(180);
+            widget = tree;
         }
-        auto* tree = new QTreeWidget(parent);
-        tree->setHeaderHidden(true);
-        tree->setMinimumWidth(180);
-        widget = tree;
         break;
     }
     case ControlKind::Button: {
@@ -329,7 +328,8 @@ void CPageView::PageChanged() {
 }
 
 void CPageView::Refresh(const PageControl& control, QWidget* widget) {
-    widget->setEnabled(control.enabled);
+    // A tree that could not be built stays greyed.
+    widget->setEnabled(control.enabled && (!control.tree || control.tree->IsEnabled()));
     widget->setVisible(control.visible);
     switch (control.kind) {
     case ControlKind::Description:
@@ -389,8 +389,6 @@ void CPageView::Refresh(const PageControl& control, QWidget* widget) {
         static_cast<QPushButton*>(widget)->setText(LabelText(control.text));
         break;
     case ControlKind::Tree:
-        if (auto* view = qobject_cast<CTreeView*>(widget)) view->Refresh();
-        break;
     case ControlKind::Picture:
         break;
     }

@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 #include <QWhatsThis>
 
-#include "netwizard/probes/testfiles.h"
 #include "netwizard/ui/aboutbox.h"
 #include "netwizard/ui/helppopup.h"
 #include "netwizard/ui/pageview.h"
@@ -27,8 +26,6 @@ CWizardSheet::CWizardSheet(const WizardOptions& options, NetworkSettings& mainRe
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     setSizeGripEnabled(true);
 
-    // This run's test files: read from the host's data directory, each checked once.
-    TestFileCache::StartWizardRun(options.dataDirectory);
     std::vector<CVerificationPage*> order =
         m_pages->Arrange(options.sslMode, options.brochureOnly, mainRecord, secureRecord);
     m_controller = std::make_unique<WizardController>(options, mainRecord, secureRecord, order);

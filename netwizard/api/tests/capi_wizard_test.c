@@ -1,7 +1,12 @@
-/* A C host runs the wizard through CWDoModal with the unattended actions that
- * `storlane-host wizard --run --press` passes (KOR_WIZARD_PRESS), and reads back every
- * value typed on the pages. Each SSL mode and the brochure-only wizard run in this
- * one process, one after the other, as a host may run the wizard several times. Prints "N passed, N failed". */
+/* A C host runs the wizard through CWDoModal from the introduction to Finish, with the
+ * unattended actions that `storlane-host wizard --run --press` passes (KOR_WIZARD_PRESS),
+ * against the rig's shared host (tests/rig/with-rig.sh puts its accounts into the
+ * environment). The host hands over what a shop owner knows (the FTP accounts and the
+ * e-mail address); the web site address, script id and mail login are typed on the
+ * pages; every other value is proved on the rig, and the host reads back the ones the
+ * rig implies. Each SSL mode and the brochure-only wizard run in this one process, one
+ * after the other, as a host may run the wizard several times. Prints
+ * "N passed, N failed". */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,88 +15,144 @@
 #include "netwizard/api/netsetupwizard.h"
 #include "netwizard/api/tests/capicheck.h"
 
-static int Run(const char* actions) {
+static char g_server[64];       /* the rig's FTP server, "127.0.0.1:PORT" */
+static char g_site[128];        /* the shop's web site, "http://127.0.0.1:PORT/" */
+static char g_secureSite[128];  /* its secure site, "https://127.0.0.1:PORT/" */
+static char g_smtp[64];         /* the mail server the mail program names */
+static char g_mail[512];        /* the mail page's actions: mail to the shop, with the login */
+
+static const char* Env(const char* name) {
+    const char* value = getenv(name);
+    return value ? value : "";
+}
+
+static int RunActions(const char* actions) {
     setenv("KOR_WIZARD_PRESS", actions, 1);
     return CWDoModal();
 }
 
-/* The pages after the introduction, each with what the user types there. */
-#define PROXY "choose:HttpProxyNamed,type:HttpProxyServerAddress=proxy.lan,type:HttpProxyPort=3128," \
-              "type:HttpProxyUserName=pu,type:HttpProxyPassword=proxy-secret,next,"
-#define ISP "type:IspName=Example ISP,next,"
-#define FTP "type:FtpServerAddress=ftp.shop.invalid,type:FtpUserName=merchant,type:FtpPassword=ftp-secret," \
-            "tick:PassiveFtp,next,"
+/* Keeps the host's FTP account ("untick:ConfigureNewSettings"), then the actions given:
+ * a format with numbered arguments: %1$s and %2$s the web site addresses typed (site2
+ * may be "" and stand in front of %3$s), %3$s the mail page's actions. */
+static int Run(const char* format, const char* site1, const char* site2) {
+    char actions[2048];
+    char body[1536];
+    snprintf(body, sizeof body, format, site1, site2, g_mail);
+    snprintf(actions, sizeof actions, "untick:ConfigureNewSettings,next,%s", body);
+    return RunActions(actions);
+}
 
-/* The runs stop on the web site address page: from there on the pages prove their
- * values on the user's web server, which the whole-wizard run against the test rig
- * does (tests/rig/wizard-e2e.sh). Cancelled, the records keep what the pages wrote. */
+static void Account(void (*server)(const char*), void (*user)(const char*), void (*password)(const char*)) {
+    server(g_server);
+    user(Env("KOR_RIG_SITE_USER"));
+    password(Env("KOR_RIG_SITE_PASSWORD"));
+}
+
+static void Owner(int sslMode, int brochure) {
+    CWInit(false);
+    CWSetSslMode(sslMode);
+    CWSetBrochureOnlyState(brochure);
+    CWSetDataDirectory(Env("KOR_WIZARD_DATA"));
+    CWSetEmailAddress("shop@example.com");
+    if (sslMode != 2) Account(CWSetFtpServerAddress, CWSetFtpUserName, CWSetFtpPassword);
+    if (sslMode != 0) Account(CWSetSslFtpServerAddress, CWSetSslFtpUserName, CWSetSslFtpPassword);
+}
+
+/* What every pass that reaches the server's scripts proves, and the test message. */
+static void Proved(const char* mode, const char* site) {
+    char want[256];
+    printf("-- %s\n", mode);
+    CheckInt("HTTP goes direct", CWGetHttpProxyMode(), 0);
+    CheckInt("FTP goes direct", CWGetFtpProxyMode(), 0);
+    CheckStr("FTP server", CWGetFtpServerAddress(), g_server);
+    CheckInt("passive FTP found", CWGetFtpTransferMode(), 1);
+    CheckStr("web site", CWGetWebSiteUrl(), site);
+    CheckStr("cgi-bin found", CWGetFtpPathToCgiBin(), "/public_html/cgi-bin/");
+    CheckStr("catalog directory found", CWGetFtpPathFromCgiBinToCatalog(), "/public_html/kcatalog/");
+    snprintf(want, sizeof want, "%scgi-bin/", site);
+    CheckStr("CGI-BIN address", CWGetCgiBinUrl(), want);
+    snprintf(want, sizeof want, "%skcatalog/", site);
+    CheckStr("catalog address", CWGetCatalogUrl(), want);
+    CheckStr("Perl", CWGetPerlPath(), "/usr/bin/perl");
+    CheckStr("extension", CWGetCgiExtension(), ".pl");
+    CheckStr("catalog path as the scripts see it", CWGetCgiPathFromCgiBinToCatalog(), "../kcatalog/");
+    CheckInt("scripts run in their directory", CWGetScriptExecutionDirectoryState(), 1);
+    CheckInt("Digest::MD5 installed", CWGetMD5InstalledState(), 1);
+    CheckInt("non-parsed headers", CWGetNonParsedHeadersState(), 1);
+    CheckInt("vendor mail", CWGetVendorMailFlag(), 1);
+    CheckStr("mail address", CWGetEmailAddress(), "shop@example.com");
+    CheckStr("mail server proposed", CWGetSmtpServerAddress(), g_smtp);
+    CheckInt("SMTP login", CWGetSmtpAuthRequired(), 1);
+    CheckStr("SMTP user", CWGetSmtpUserName(), Env("KOR_RIG_SMTP_USER"));
+}
+
 static void NoSsl(void) {
-    CWInit(false);
-    CWSetSslMode(0);
-    CWSetBrochureOnlyState(false);
-    CheckInt("mode 0: cancelled on the web site page", Run("next," PROXY ISP FTP "cancel"), CW_RESULT_CANCEL);
-    CheckInt("HTTP proxy mode", CWGetHttpProxyMode(), 2);
-    CheckStr("HTTP proxy server", CWGetHttpProxyServerAddress(), "proxy.lan");
-    CheckInt("HTTP proxy port", CWGetHttpProxyPort(), 3128);
-    CheckStr("HTTP proxy user", CWGetHttpProxyUserName(), "pu");
-    CheckStr("HTTP proxy password", CWGetHttpProxyPassword(), "proxy-secret");
-    CheckInt("FTP proxy mode untouched", CWGetFtpProxyMode(), 0);
-    CheckStr("FTP server", CWGetFtpServerAddress(), "ftp.shop.invalid");
-    CheckStr("FTP user", CWGetFtpUserName(), "merchant");
-    CheckStr("FTP password", CWGetFtpPassword(), "ftp-secret");
-    CheckInt("passive FTP", CWGetFtpTransferMode(), 1);
-    CheckStr("the ISP in the review", strstr(CWGetSettingsSummary(), "ISP:\t\t\tExample ISP") ? "yes" : "no", "yes");
+    Owner(0, 0);
+    CheckInt("mode 0: finish", Run("type:WebSiteUrl=%1$s,next,type:CgiScriptId=77,next,%2$s%3$s,finish", g_site, ""),
+             CW_RESULT_FINISH);
+    Proved("mode 0", g_site);
+    CheckInt("script id", CWGetCgiScriptId(), 77);
 }
 
+/* The secure site listens on a port of its own: another server, proved by its own pages. */
 static void PartSsl(void) {
-    CWInit(false);
-    CWSetSslMode(1);
-    CheckInt("mode 1: cancelled on the web site page",
-             Run("next,choose:SameServer,tick:DifferentFtp,tick:ConfirmSslUsage,next,next,next,"
-                 FTP "type:FtpServerAddress=ftp.secure.shop.invalid,type:FtpUserName=secure-merchant,next,cancel"),
-             CW_RESULT_CANCEL);
-    CheckStr("main FTP server", CWGetFtpServerAddress(), "ftp.shop.invalid");
-    CheckStr("secure FTP server", CWGetSslFtpServerAddress(), "ftp.secure.shop.invalid");
-    CheckStr("secure FTP user", CWGetSslFtpUserName(), "secure-merchant");
-    CheckStr("secure FTP password as the secure page left it", CWGetSslFtpPassword(), "");
-    CheckStr("main CGI-BIN address untouched", CWGetCgiBinUrl(), "");
+    char want[256];
+    Owner(1, 0);
+    CheckInt("mode 1: finish",
+             Run("choose:DifferentServers,tick:ConfirmSslUsage,next,type:WebSiteUrl=%1$s,next,type:WebSiteUrl=%2$s,"
+                 "next,next,%3$s,finish",
+                 g_site, g_secureSite),
+             CW_RESULT_FINISH);
+    Proved("mode 1", g_site);
+    CheckStr("secure FTP server", CWGetSslFtpServerAddress(), g_server);
+    CheckStr("secure cgi-bin found", CWGetSslFtpPathToCgiBin(), "/public_html/cgi-bin/");
+    snprintf(want, sizeof want, "%scgi-bin/", g_secureSite);
+    CheckStr("secure CGI-BIN address", CWGetSslCgiBinUrl(), want);
+    snprintf(want, sizeof want, "%skcatalog/", g_secureSite);
+    CheckStr("secure catalog address", CWGetSslCatalogUrl(), want);
+    CheckStr("secure catalog path as the scripts see it", CWGetSslCgiPathFromCgiBinToCatalog(), "../kcatalog/");
 }
 
+/* The whole site under SSL: the pages work on the secure record; the main one mirrors it. */
 static void WholeSiteSsl(void) {
-    CWInit(false);
-    CWSetSslMode(2);
-    CheckInt("mode 2: cancelled on the web site page",
-             Run("next," PROXY "next,type:FtpServerAddress=ftp.secure.shop.invalid,type:FtpUserName=merchant,next,"
-                 "cancel"),
-             CW_RESULT_CANCEL);
-    CheckStr("the main record mirrors the secure one", CWGetFtpServerAddress(), "ftp.secure.shop.invalid");
-    CheckStr("secure FTP server", CWGetSslFtpServerAddress(), "ftp.secure.shop.invalid");
-    CheckStr("proxy kept through the mirror", CWGetHttpProxyServerAddress(), "proxy.lan");
+    Owner(2, 0);
+    CheckInt("mode 2: finish", Run("type:WebSiteUrl=%1$s,next,next,%2$s%3$s,finish", g_secureSite, ""), CW_RESULT_FINISH);
+    Proved("mode 2", g_secureSite);
+    CheckStr("secure FTP server", CWGetSslFtpServerAddress(), g_server);
+    CheckStr("secure cgi-bin found", CWGetSslFtpPathToCgiBin(), "/public_html/cgi-bin/");
 }
 
 static void Brochure(void) {
-    CWInit(false);
-    CWSetSslMode(0);
-    CWSetBrochureOnlyState(true);
-    CheckInt("brochure: cancelled on the web site page", Run("next,next,next," FTP "cancel"), CW_RESULT_CANCEL);
-    CheckStr("brochure FTP user", CWGetFtpUserName(), "merchant");
+    char typed[256];
+    Owner(0, 1);
+    snprintf(typed, sizeof typed, "%skcatalog", g_site);
+    CheckInt("brochure: finish", Run("type:WebSiteUrl=%1$s,next,finish", typed, ""), CW_RESULT_FINISH);
+    CheckStr("brochure FTP user", CWGetFtpUserName(), Env("KOR_RIG_SITE_USER"));
+    CheckStr("brochure web site", CWGetWebSiteUrl(), g_site);
+    CheckStr("brochure directory found", CWGetFtpPathFromCgiBinToCatalog(), "/public_html/kcatalog/");
     CWSetBrochureOnlyState(false);
 }
 
 static void CancelAndBadActions(void) {
-    CWInit(false);
-    CWSetSslMode(0);
-    CheckInt("cancel", Run("next," PROXY "cancel"), CW_RESULT_CANCEL);
-    CheckStr("the records keep what the pages wrote", CWGetHttpProxyServerAddress(), "proxy.lan");
-    CheckInt("a field that is not there cancels", Run("next,type:NoSuchField=1,next,finish"), CW_RESULT_CANCEL);
-    CheckInt("a disabled button cancels", Run("finish"), CW_RESULT_CANCEL);
-    CheckInt("used-up actions cancel offscreen", Run("next,next"), CW_RESULT_CANCEL);
+    Owner(0, 0);
+    CheckInt("cancel", RunActions("untick:ConfigureNewSettings,next,cancel"), CW_RESULT_CANCEL);
+    CheckInt("the records keep what the pages found", CWGetFtpTransferMode(), 1);
+    CheckInt("a field that is not there cancels", RunActions("next,type:NoSuchField=1,next,finish"), CW_RESULT_CANCEL);
+    CheckInt("a disabled button cancels", RunActions("finish"), CW_RESULT_CANCEL);
+    CheckInt("used-up actions cancel offscreen", RunActions("next,next"), CW_RESULT_CANCEL);
 }
 
 int main(void) {
     /* Nobody is looking: drawn offscreen, boxes take their defaults. */
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("KOR_UI_ANSWERS", "", 1);
+    snprintf(g_server, sizeof g_server, "127.0.0.1:%s", Env("KOR_RIG_FTP_PORT"));
+    snprintf(g_site, sizeof g_site, "http://127.0.0.1:%s/", Env("KOR_RIG_HTTP_PORT"));
+    snprintf(g_secureSite, sizeof g_secureSite, "https://127.0.0.1:%s/", Env("KOR_RIG_HTTPS_PORT"));
+    snprintf(g_smtp, sizeof g_smtp, "127.0.0.1:%s", Env("KOR_RIG_SMTP_PORT"));
+    snprintf(g_mail, sizeof g_mail,
+             "tick:VendorMailFlag,tick:SmtpAuthRequired,type:SmtpUserName=%s,type:SmtpPassword=%s,next",
+             Env("KOR_RIG_SMTP_USER"), Env("KOR_RIG_SMTP_PASSWORD"));
     NoSsl();
     PartSsl();
     WholeSiteSsl();

@@ -17,7 +17,6 @@
 #include "netwizard/frame/wizardcontroller.h"
 #include "netwizard/pages/tests/rigaccount.h"
 #include "netwizard/pages/wizardpages.h"
-#include "netwizard/probes/testfiles.h"
 
 namespace {
 
@@ -76,7 +75,6 @@ int main(int argc, char** argv) {
 
     WizardOptions options;
     options.dataDirectory = argv[2];
-    TestFileCache::StartWizardRun(options.dataDirectory);
     WizardPages pages;
     pages.Arrange(0, false, main, secure);
     std::vector<CVerificationPage*> order{&pages.introduction, &pages.webSite, &pages.cgiBinUrl, &pages.perl,

@@ -65,25 +65,26 @@ TEST_F(CatalogPathRigTest, TreeShowsTheScriptsViewBrowsesAndCopiesThePath) {
     NetworkSettings& r = VerifiedAccount("");
     CCatalogPathPage& page = Pages().catalogPath;
     CCgiTreeControl& tree = page.Tree();
-    tree.Bind(r, m_wizard.sheet.get());
+    tree.Bind(r);
+    tree.SetSheet(m_wizard.sheet.get());
     ASSERT_TRUE(tree.Build()) << box.LogText();
     // The chain down to the web root (the scripts run in its cgi-bin), the last listed.
     ASSERT_NE(tree.Selected(), nullptr);
-    EXPECT_EQ(CDirectoryTreeControl::PathOf(*tree.Selected()), rig().www());
+    EXPECT_EQ(tree.ItemPath(*tree.Selected()), rig().www());
     std::vector<std::string> listed;
     for (const auto& child : tree.Selected()->children) listed.push_back(child->text);
     EXPECT_EQ(listed, (std::vector<std::string>{"cgi-bin", "kcatalog"}));
     EXPECT_EQ(testing::FilesIn(rig().www() + "/cgi-bin").size(), 1u) << "the lister stays while the tree is open";
     EXPECT_NE(tree.ScriptName().find("KorvaneDirectory_"), std::string::npos);
     // A folder made since is seen when its parent is opened again; the chain stays.
-    TreeItem& webRoot = *tree.Selected();
+    CDirectoryTreeControl::Item& webRoot = *tree.Selected();
     ::mkdir((rig().www() + "/images").c_str(), 0755);
-    tree.Collapse(webRoot);
-    tree.Expand(webRoot);
+    tree.OnItemCollapsed(webRoot);
+    tree.OnItemExpanding(webRoot);
     listed.clear();
     for (const auto& child : webRoot.children) listed.push_back(child->text);
     EXPECT_EQ(listed, (std::vector<std::string>{"cgi-bin", "images", "kcatalog"}));
-    EXPECT_EQ(tree.Items().front()->text, "/");
+    EXPECT_EQ(tree.Root()->text, "/");
     ::rmdir((rig().www() + "/images").c_str());
     // ">>" copies the selected folder.
     tree.Select(webRoot.children.back().get());
@@ -100,9 +101,10 @@ TEST_F(CatalogPathRigTest, CancelWhileTheTreeLoadsLeavesItDisabledAndTheServerCl
         ::setenv("KOR_UI_PROGRESS_CANCEL", poll, 1);
         NetworkSettings& r = VerifiedAccount("");
         CCgiTreeControl& tree = Pages().catalogPath.Tree();
-        tree.Bind(r, m_wizard.sheet.get());
+        tree.Bind(r);
+        tree.SetSheet(m_wizard.sheet.get());
         EXPECT_FALSE(tree.Build()) << poll;
-        EXPECT_FALSE(tree.Enabled()) << poll;
+        EXPECT_FALSE(tree.IsEnabled()) << poll;
         tree.Close();
         ::unsetenv("KOR_UI_PROGRESS_CANCEL");
         EXPECT_EQ(box.LogText().find("box\t"), std::string::npos) << poll << box.LogText();

@@ -1,43 +1,18 @@
-// The pages' tests against the rig: the wizard as CWDoModal builds it (headless), over
-// records that hold what the FTP pages find for one of the rig's accounts, and the
-// checks that nothing stays on the server.
+// The web server pages' tests against the rig: the wizard as CWDoModal builds it
+// (headless), over records that hold what the FTP pages find for one of the rig's
+// accounts (the shop's or a host case), and the checks that nothing stays on the server.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "netwizard/frame/tests/frametestsupport.h"
 #include "netwizard/net/tests/testsupport.h"
+#include "netwizard/pages/tests/pagesrig.h"
 #include "netwizard/pages/tests/rigaccount.h"
-#include "netwizard/pages/wizardpages.h"
 #include "netwizard/probes/tests/probesupport.h"
-#include "tests/rig/rigfixture.h"
 
 namespace kor::netwizard::test {
-
-// The library's records and a sheet over every page, as CWDoModal builds them.
-struct HeadlessWizard {
-    explicit HeadlessWizard(int sslMode = 0) {
-        options.sslMode = sslMode;
-        options.dataDirectory = testing::HostDataDirectory();
-    }
-    void Start() {
-        TestFileCache::StartWizardRun(options.dataDirectory);
-        order = pages.Arrange(options.sslMode, options.brochureOnly, main, secure);
-        sheet = std::make_unique<WizardController>(options, main, secure, order);
-        sheet->SetView(&view);
-        sheet->Start();
-    }
-
-    NetworkSettings main;
-    NetworkSettings secure;
-    WizardOptions options;
-    WizardPages pages;
-    std::vector<CVerificationPage*> order;
-    RecordingSheet view;
-    std::unique_ptr<WizardController> sheet;
-};
 
 // The web root of an account on the rig's disk.
 inline std::string WebRootOf(const testrig::Rig& rig, const std::string& caseName) {
@@ -83,9 +58,9 @@ protected:
     std::string Web(const std::string& path = "/") const {
         return "http://127.0.0.1:" + std::to_string(rig().Port("HTTP")) + path;
     }
-    WizardPages& Pages() { return m_wizard.pages; }
+    WizardPages& Pages() { return *m_wizard.pages; }
 
-    HeadlessWizard m_wizard;
+    PagesWizard m_wizard;
 };
 
 }  // namespace kor::netwizard::test

@@ -98,7 +98,7 @@ TEST_F(ServerPagesRigTest, CgiBinHostThatNamesTheWebSitesMachineTakesItsNameAndP
 
 TEST_F(ServerPagesRigTest, CgiBinGuessingStopsWhenTheWebSitesHostHasNoSsl) {
     Sandbox box;
-    test::HeadlessWizard whole(2);
+    test::PagesWizard whole(2);
     whole.Start();
     NetworkSettings& r = whole.secure;
     test::FillAccount(r, rig(), "");
@@ -106,19 +106,19 @@ TEST_F(ServerPagesRigTest, CgiBinGuessingStopsWhenTheWebSitesHostHasNoSsl) {
     const std::string closed = "https://127.0.0.1:1/";
     r.m_strWebSiteUrl = closed;
     r.m_strCgiBinUrl = closed + "cgi-bin/";
-    EXPECT_FALSE(whole.pages.cgiBinUrl.Derive());
+    EXPECT_FALSE(whole.pages->cgiBinUrl.Derive());
     EXPECT_EQ(r.m_strCgiBinUrl, closed + "cgi-bin/") << "no guess was tried";
 }
 
 TEST_F(ServerPagesRigTest, SecureCgiBinOnTheSameServerIsTheMainOneVerifiedWithMessages) {
     Sandbox box;
-    test::HeadlessWizard w(1);
+    test::PagesWizard w(1);
     w.Start();
     test::FillVerifiedAccount(w.main, rig(), "");
     test::FillVerifiedAccount(w.secure, rig(), "", "https");
     // The web server's port speaks no TLS: the converted address fails, and says so.
-    EXPECT_FALSE(w.pages.sslCgiBinUrl.VerifySilently());
-    EXPECT_FALSE(w.pages.sslCgiBinUrl.IsAlwaysSkip());
+    EXPECT_FALSE(w.pages->sslCgiBinUrl.VerifySilently());
+    EXPECT_FALSE(w.pages->sslCgiBinUrl.IsAlwaysSkip());
     EXPECT_EQ(w.secure.m_strCgiBinUrl, "https://127.0.0.1:" + std::to_string(rig().Port("HTTP")) + "/cgi-bin/");
     EXPECT_NE(box.LogText().find("The CGI-BIN address (URL) does not refer to a web server"), std::string::npos)
         << box.LogText();
@@ -163,11 +163,11 @@ TEST_F(ServerPagesRigTest, AnEmptyExtensionOnTheShownPageBecomesDotPlAndIsFocuse
     EXPECT_EQ(page.FocusControl(), CPerlPage::IDC_EXTENSION);
     EXPECT_NE(box.LogText().find("The Perl script extension is incorrect."), std::string::npos) << box.LogText();
     // Not shown (the automatic pass), the page goes on with ".pl".
-    test::HeadlessWizard hidden;
+    test::PagesWizard hidden;
     hidden.Start();
     test::FillVerifiedAccount(hidden.main, rig(), "");
     hidden.main.m_strCgiExtension.clear();
-    EXPECT_TRUE(hidden.pages.perl.Verify(true));
+    EXPECT_TRUE(hidden.pages->perl.Verify(true));
 }
 
 TEST_F(ServerPagesRigTest, CgiBinThatRunsOnlyDotCgi) {

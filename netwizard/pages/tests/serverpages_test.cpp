@@ -1,7 +1,6 @@
 // The web server pages without a server: what they refuse before any traffic, the
 // fields and buttons, the secure variants that take the main settings, the mail page's
-// checks and proposals, the directory tree's items and paths, and the addresses built
-// from other addresses.
+// checks and proposals, and the addresses built from other addresses.
 #include <gtest/gtest.h>
 
 #include "netwizard/net/tests/testsupport.h"
@@ -39,9 +38,9 @@ TEST(PageUrls, RedirectLocationsAndPortsAsTheServerMeantThem) {
 
 TEST(WebSiteAddressPage, FieldButtonsAndAnAddressRefusedBeforeAnyTraffic) {
     Sandbox box;
-    test::HeadlessWizard w(0);
+    test::PagesWizard w(0);
     w.Start();
-    CWebSiteAddressPage& page = w.pages.webSite;
+    CWebSiteAddressPage& page = w.pages->webSite;
     ASSERT_TRUE(page.EnsureInitialised());
     page.OnSetActive();
     EXPECT_EQ(w.view.buttons, kWizBack) << "an empty address disables Next";
@@ -58,17 +57,17 @@ TEST(WebSiteAddressPage, FieldButtonsAndAnAddressRefusedBeforeAnyTraffic) {
 
 TEST(SecurePages, OnTheWebServersOwnMachineTheyTakeTheMainSettingsWithoutAServer) {
     Sandbox box;
-    test::HeadlessWizard w(1);
+    test::PagesWizard w(1);
     w.Start();
     w.main.m_strWebSiteUrl = "http://www.example.com/shop/";
     w.main.m_strWebServerSoftware = "Apache";
     w.main.m_strPerlPath = "/opt/perl";
     w.main.m_strCgiExtension = ".cgi";
-    EXPECT_TRUE(w.pages.sslWebSite.VerifySilently());
-    EXPECT_TRUE(w.pages.sslWebSite.IsAlwaysSkip());
+    EXPECT_TRUE(w.pages->sslWebSite.VerifySilently());
+    EXPECT_TRUE(w.pages->sslWebSite.IsAlwaysSkip());
     EXPECT_EQ(w.secure.m_strWebSiteUrl, "https://www.example.com/shop/");
     EXPECT_EQ(w.secure.m_strWebServerSoftware, "Apache");
-    EXPECT_TRUE(w.pages.sslCatalogPath.VerifySilently());
+    EXPECT_TRUE(w.pages->sslCatalogPath.VerifySilently());
     EXPECT_EQ(w.secure.m_strPerlPath, "/opt/perl");
     EXPECT_EQ(w.secure.m_strCgiExtension, ".cgi");
     EXPECT_EQ(box.LogText(), "");
@@ -85,12 +84,12 @@ TEST(CgiBinUrlPage, SslRulesRefuseTheAddressBeforeAnyTraffic) {
     };
     for (const auto& c : cases) {
         Sandbox box;
-        test::HeadlessWizard w(c.sslMode);
+        test::PagesWizard w(c.sslMode);
         w.Start();
         NetworkSettings& r = c.sslMode == 2 ? w.secure : w.main;
         r.m_strCgiBinUrl = c.address;
         r.m_strFtpServerAddress = "127.0.0.1:1";  // nothing answers: a test that got this far would say so
-        EXPECT_FALSE(w.pages.cgiBinUrl.Verify(false));
+        EXPECT_FALSE(w.pages->cgiBinUrl.Verify(false));
         EXPECT_NE(box.LogText().find(c.message), std::string::npos) << box.LogText();
         EXPECT_EQ(box.LogText().find("FTP"), std::string::npos) << "no connection was tried: " << box.LogText();
     }
@@ -112,7 +111,7 @@ TEST(MailPage, InputIsCheckedBeforeAnyTraffic) {
     };
     for (const auto& c : cases) {
         Sandbox box;
-        test::HeadlessWizard w(0);
+        test::PagesWizard w(0);
         w.Start();
         NetworkSettings& r = w.main;
         r.m_nVendorMailFlag = 1;
@@ -121,18 +120,18 @@ TEST(MailPage, InputIsCheckedBeforeAnyTraffic) {
         r.m_nSmtpAuthRequired = 1;
         r.m_strSmtpUserName = c.user;
         r.m_strSmtpPassword = c.password;
-        EXPECT_FALSE(w.pages.mail.Verify(false)) << c.name;
+        EXPECT_FALSE(w.pages->mail.Verify(false)) << c.name;
         EXPECT_NE(box.LogText().find(c.message), std::string::npos) << c.name << ": " << box.LogText();
-        EXPECT_EQ(w.pages.mail.FocusControl(), *c.message == 'S' ? CMailPage::IDC_SMTP_USER : CMailPage::IDC_SMTP_SERVER)
+        EXPECT_EQ(w.pages->mail.FocusControl(), *c.message == 'S' ? CMailPage::IDC_SMTP_USER : CMailPage::IDC_SMTP_SERVER)
             << c.name;
     }
 }
 
 TEST(MailPage, NothingToMailNeedsNoServerAndTheButtonsFollowTheBoxes) {
     Sandbox box;
-    test::HeadlessWizard w(0);
+    test::PagesWizard w(0);
     w.Start();
-    CMailPage& page = w.pages.mail;
+    CMailPage& page = w.pages->mail;
     w.main.m_strSmtpServerAddress = "mail.shop.invalid";  // never looked up
     EXPECT_TRUE(page.Verify(false));
     EXPECT_EQ(box.LogText(), "");
@@ -163,73 +162,12 @@ TEST(MailPage, DeriveProposesTheMailClientsServerAndAddress) {
             ASSERT_TRUE(hive.SetString(reg::Root::CurrentUser, CMailPage::kMailClientUserKey, "User_Addr",
                                        "owner@isp.example"));
         }
-        test::HeadlessWizard w(0);
+        test::PagesWizard w(0);
         w.Start();
-        EXPECT_FALSE(w.pages.mail.Derive());
+        EXPECT_FALSE(w.pages->mail.Derive());
         EXPECT_EQ(w.main.m_strSmtpServerAddress, keys ? "smtp.isp.example" : "");
         EXPECT_EQ(w.main.m_strEmailAddress, keys ? "owner@isp.example" : "");
     }
-}
-
-// A directory source with fixed folders: the tree's own logic.
-class FixedTree : public CDirectoryTreeControl {
-public:
-    bool Open() override { return m_open = true; }
-    void Close() override { m_open = false; }
-    bool IsOpen() override { return m_open; }
-    bool GetStartDirectory(std::string& path) override {
-        path = start;
-        return !start.empty();
-    }
-    bool ListDirectory(const std::string& path, std::vector<std::string>& names) override {
-        listed.push_back(path);
-        names = folders;
-        return true;
-    }
-    std::string start = "/home/shop/public_html/";
-    std::vector<std::string> folders{"cgi-bin", "kcatalog"};
-    std::vector<std::string> listed;
-    bool m_open = false;
-};
-
-TEST(DirectoryTree, StartChainListingAndSelectedPaths) {
-    Sandbox box;
-    NetworkSettings record;
-    FixedTree tree;
-    tree.Bind(record, nullptr);
-    ASSERT_TRUE(tree.Build());
-    // "/" and the three names, the last one selected and listed.
-    std::vector<std::string> chain;
-    for (const TreeItem* at = tree.Items().front().get(); at; at = at->children.empty() ? nullptr : at->children.front().get()) {
-        chain.push_back(at->text);
-        if (at->text == "public_html") break;
-    }
-    EXPECT_EQ(chain, (std::vector<std::string>{"/", "home", "shop", "public_html"}));
-    ASSERT_NE(tree.Selected(), nullptr);
-    EXPECT_EQ(tree.Selected()->text, "public_html");
-    EXPECT_EQ(tree.listed, std::vector<std::string>{"/home/shop/public_html"});
-    EXPECT_EQ(tree.Selected()->children.size(), 2u);
-    // Listing a start-chain item again keeps its chain child and adds only new names.
-    TreeItem& shop = *tree.Selected()->parent;
-    tree.folders = {"public_html", "logs"};
-    tree.Collapse(shop);
-    tree.Expand(shop);
-    std::vector<std::string> under;
-    for (const auto& child : shop.children) under.push_back(child->text);
-    EXPECT_EQ(under, (std::vector<std::string>{"public_html", "logs"}));
-    tree.Select(shop.children.back().get());
-    EXPECT_EQ(tree.SelectedPath(), "/home/shop/logs");
-
-    // A Windows server's drive needs no leading "/"; elsewhere a path always has one.
-    record.m_nServerOsKind = kServerOsWindows;
-    tree.start = "C:/inetpub/wwwroot/";
-    ASSERT_TRUE(tree.Build());
-    EXPECT_EQ(tree.SelectedPath(), "C:/inetpub/wwwroot");
-    record.m_nServerOsKind = kServerOsOther;
-    EXPECT_EQ(tree.SelectedPath(), "/C:/inetpub/wwwroot");
-    tree.start.clear();
-    EXPECT_FALSE(tree.Build());
-    EXPECT_FALSE(tree.Enabled());
 }
 
 }  // namespace

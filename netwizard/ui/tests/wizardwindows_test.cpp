@@ -19,8 +19,9 @@
 
 #include "netwizard/frame/contexthelp.h"
 #include "netwizard/frame/tests/frametestsupport.h"
-#include "netwizard/pages/tests/pagesrigsupport.h"
+#include "netwizard/pages/tests/pagesrig.h"
 #include "netwizard/ui/aboutbox.h"
+#include "netwizard/ui/directorytreeview.h"
 #include "netwizard/ui/filterededit.h"
 #include "netwizard/ui/helppopup.h"
 #include "netwizard/ui/pageview.h"
@@ -54,7 +55,7 @@ struct Sheet {
         WizardOptions options;
         options.sslMode = sslMode;
         options.brochureOnly = brochure;
-        options.dataDirectory = testing::HostDataDirectory();
+        options.dataDirectory = test::HostDataDirectory();  // the applet files of the directories page
         window = std::make_unique<CWizardSheet>(options, main, secure);
         window->show();
         window->activateWindow();
@@ -100,37 +101,37 @@ TEST(SheetWindow, SslUsageBoxesAndTheNextButton) {
     EXPECT_FALSE(s.window->NextButton()->isEnabled());
 }
 
-// Sheets whose pages reach the rig's shared host: the records hold a rig account as
-// the host gave it, so that every page verifies.
-struct WebServers {
-    static constexpr const char* kServers = "ftp,http,https";
-};
+// The shop's account on the rig's shared host, for the windows that are reached by
+// passing the pages that prove their settings; its secure site is the TLS port.
+struct WebServers { static constexpr const char* kServers = "ftp,http,https"; };
 class SheetRigTest : public testrig::RigTest<WebServers> {
 protected:
+    static inline const testrig::Rig* s_current = nullptr;
     void SetUp() override {
         testrig::RigTest<WebServers>::SetUp();
         ::setenv("KOR_CA_FILE", rig().Get("HTTPS_CERT").c_str(), 1);
-        s_rig = &rig();
+        s_current = &rig();
     }
-    void TearDown() override {
-        ::unsetenv("KOR_CA_FILE");
-        if (rigStarted()) {
-            EXPECT_EQ(test::LeftOnTheServer(rig()), std::vector<std::string>{}) << "left on the server";
-        }
+    void TearDown() override { ::unsetenv("KOR_CA_FILE"); }
+    // The host's values: the shop's FTP account and web site; a CGI-BIN address of 8
+    // characters or more keeps them.
+    static void Shop(NetworkSettings& record) {
+        test::UseAccount(record, *s_current, "SITE");
+        record.m_strCgiBinUrl = record.m_strWebSiteUrl + "cgi-bin/";
     }
-    // The host's values: the shop's account, its secure server on the TLS port.
-    static void Host(NetworkSettings& main, NetworkSettings& secure) {
-        test::FillVerifiedAccount(main, *s_rig, "");
-        test::FillVerifiedAccount(secure, *s_rig, "", "https");
+    static void SecureShop(NetworkSettings& record) {
+        Shop(record);
+        record.m_strWebSiteUrl = "https://" + test::Local(s_current->Port("HTTPS")) + "/";
+        record.m_strCgiBinUrl = record.m_strWebSiteUrl + "cgi-bin/";
     }
-    static inline testrig::Rig* s_rig = nullptr;
 };
 
 TEST_F(SheetRigTest, ScriptIdFieldTakesDigitsAndNextChecksTheRange) {
-    testing::Sandbox box;
-    Sheet s(0, false, Host);
+    test::PageSandbox ui;
+    test::TestServersOnTheRig(rig());
+    Sheet s(0, false, [](NetworkSettings& main, NetworkSettings&) { Shop(main); });
     s.NextUntil(223);
-    ASSERT_EQ(s.Current(), 223) << box.LogText();
+    ASSERT_EQ(s.Current(), 223) << ui.Log();
     auto* field = s.Field<CFilteredEdit>("CgiScriptId");
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), QString("0"));
@@ -142,7 +143,7 @@ TEST_F(SheetRigTest, ScriptIdFieldTakesDigitsAndNextChecksTheRange) {
     EXPECT_EQ(field->text(), QString("99999")) << "five characters at most";
     s.Next();
     EXPECT_EQ(s.Current(), 223);
-    EXPECT_NE(box.LogText().find("The CGI Script Id value is not in the range of 0 - 32767."), std::string::npos);
+    EXPECT_NE(ui.Log().find("The CGI Script Id value is not in the range of 0 - 32767."), std::string::npos);
     EXPECT_EQ(s.window->focusWidget(), field);
     EXPECT_EQ(field->selectedText(), QString("99999"));
     QTest::keyClicks(field, "32767");
@@ -154,50 +155,92 @@ TEST_F(SheetRigTest, ScriptIdFieldTakesDigitsAndNextChecksTheRange) {
 }
 
 TEST_F(SheetRigTest, ReviewTextPerMode) {
-    const std::string ftp = "FTP Server:\t\t127.0.0.1:" + std::to_string(rig().Port("FTP"));
-    const std::string cgi = "CGI-BIN URL:\t\thttp://127.0.0.1:" + std::to_string(rig().Port("HTTP")) + "/cgi-bin/";
-    const std::string secureCgi = "https://127.0.0.1:" + std::to_string(rig().Port("HTTPS")) + "/cgi-bin/";
+    // The shop's account in the main record and its secure site in the secure one; in
+    // whole-site SSL the main record names another server, which the mirror replaces.
+    auto host = [](NetworkSettings& main, NetworkSettings& secure) {
+        Shop(main);
+        SecureShop(secure);
+    };
+    auto wholeSite = [](NetworkSettings& main, NetworkSettings& secure) {
+        SecureShop(secure);
+        main.m_strCgiBinUrl = "http://www.example.com/cgi-bin/";
+        main.m_strFtpServerAddress = "ftp.example.com";
+    };
+    const std::string server = "FTP Server:\t\t" + test::Local(rig().Port("FTP"));
+    const std::string cgi = "CGI-BIN URL:\t\thttp://" + test::Local(rig().Port("HTTP")) + "/cgi-bin/";
+    const std::string secureCgi = "https://" + test::Local(rig().Port("HTTPS")) + "/cgi-bin/";
+    const std::string password = rig().Get("SITE_PASSWORD");
     const struct {
         const char* name;
         int mode;
         bool brochure;
+        void (*prepare)(NetworkSettings&, NetworkSettings&);
         std::vector<std::string> present;
         std::vector<std::string> absent;
     } cases[] = {
-        {"no SSL", 0, false, {ftp, cgi, "******"}, {"Secure Server Settings", rig().Get("SITE_PASSWORD"), "Mail Server:"}},
-        {"SSL for part of the site", 1, false, {ftp, "Secure Server Settings", secureCgi}, {rig().Get("SITE_PASSWORD")}},
-        {"the whole site under SSL", 2, false, {ftp, "CGI-BIN URL:\t\t" + secureCgi}, {"Secure Server Settings", cgi}},
+        {"no SSL", 0, false, host, {server, cgi, "******"}, {"Secure Server Settings", password, "Mail Server:"}},
+        {"SSL for part of the site", 1, false, host, {server, "Secure Server Settings", secureCgi}, {password}},
+        {"the whole site under SSL", 2, false, wholeSite, {server, "CGI-BIN URL:\t\t" + secureCgi},
+         {"Secure Server Settings", "ftp.example.com", cgi}},
+        {"brochure only", 0, true, host, {"Path to the Brochure Directory:"},
+         {"CGI-BIN URL:", "Perl Location:", "Mail Server:"}},
     };
     for (const auto& c : cases) {
-        testing::Sandbox box;
-        Sheet s(c.mode, c.brochure, Host);
+        test::PageSandbox ui;
+        test::TestServersOnTheRig(rig());
+        Sheet s(c.mode, c.brochure, c.prepare);
         s.Next();
         if (c.mode == 1) {
-            // The secure server listens on a port of its own: another server to the wizard.
+            // The secure site listens on a port of its own: another server to the wizard.
             Click(s.Field<QRadioButton>("DifferentServers"));
             Click(s.Field<QCheckBox>("ConfirmSslUsage"));
             s.Next();
         }
         s.NextUntil(139);
-        ASSERT_EQ(s.Current(), 139) << c.name << box.LogText();
+        ASSERT_EQ(s.Current(), 139) << c.name << "\n" << ui.Log();
         EXPECT_FALSE(s.window->NextButton()->isVisible()) << c.name;
         EXPECT_TRUE(s.window->FinishButton()->isEnabled()) << c.name;
         const std::string text = s.Field<QPlainTextEdit>("ReviewText")->toPlainText().toStdString();
-        for (const std::string& p : c.present) EXPECT_NE(text.find(p), std::string::npos) << c.name << ": " << p << "\n" << text;
+        for (const std::string& p : c.present)
+            EXPECT_NE(text.find(p), std::string::npos) << c.name << ": " << p << "\n" << text;
         for (const std::string& a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << c.name << ": " << a;
     }
 }
 
-TEST(SheetWindow, BrochureReviewText) {
-    ScriptedUi ui;
-    Sheet s(0, true);
-    CFinalPage& review = s.window->Pages().review;
-    ASSERT_TRUE(review.EnsureInitialised());
-    review.OnSetActive();
-    const std::string text = review.Control(CFinalPage::IDC_REVIEW)->value;
-    EXPECT_NE(text.find("Path to the Brochure Directory:"), std::string::npos) << text;
-    for (const char* absent : {"CGI-BIN URL:", "Perl Location:", "Mail Server:"})
-        EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+// The directories page's tree: expanding a folder lists it over FTP, choosing one
+// offers ">>", which copies its path into the field.
+TEST_F(SheetRigTest, TheFolderTreeListsOnExpansionAndCopiesTheChosenPath) {
+    test::PageSandbox ui;
+    Sheet s(0, false, [](NetworkSettings& main, NetworkSettings&) {
+        test::UseAccount(main, *s_current, "WWW");
+        main.m_bPassiveFtp = true;
+    });
+    CFtpPathsPage& page = s.window->Pages().ftpPaths;
+    s.window->ShowPage(page);
+    page.EnsureInitialised();
+    page.OnSetActive();
+    auto* tree = qobject_cast<CDirectoryTreeView*>(s.window->View(CFtpPathsPage::IDD)->WidgetByName("FtpDirectoryTree"));
+    ASSERT_TRUE(tree);
+    QApplication::processEvents();
+    QTreeWidgetItem* account = tree->RowOf(page.Tree().Selected()->parent);
+    ASSERT_TRUE(account) << ui.Log();
+    EXPECT_EQ(account->text(0), QString("wwwuser"));
+    account->setExpanded(false);
+    account->setExpanded(true);
+    QApplication::processEvents();
+    account = tree->RowOf(page.Tree().Selected()->parent);
+    ASSERT_TRUE(account);
+    ASSERT_EQ(account->childCount(), 2);
+    QTreeWidgetItem* cgiBin = account->child(1);
+    EXPECT_EQ(cgiBin->text(0), QString("cgi-bin"));
+    tree->setCurrentItem(cgiBin);
+    auto* copy = qobject_cast<QPushButton*>(s.window->View(CFtpPathsPage::IDD)->WidgetByName("CopyCgiBinPath"));
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->isEnabled());
+    QTest::mouseClick(copy, Qt::LeftButton);
+    auto* field = qobject_cast<CFilteredEdit*>(s.window->View(CFtpPathsPage::IDD)->WidgetByName("FtpPathToCgiBin"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QString("/home/wwwuser/cgi-bin"));
 }
 
 TEST(FilteredEditWindow, PasteKeepsWhatTheFieldAllows) {
@@ -287,7 +330,8 @@ TEST(ProgressWindow, LinesBarsAndCancelOverADisabledOwner) {
 }
 
 TEST(SheetWindow, APassLeavesTheSheetUsableAndTheProgressWindowHidden) {
-    ScriptedUi ui;
+    test::PageSandbox ui;
+    test::SetTestServers({}, {});  // no way out: the pass stops on the proxy page
     Sheet s(0);
     s.Next();
     EXPECT_EQ(s.Current(), 130);
@@ -297,7 +341,8 @@ TEST(SheetWindow, APassLeavesTheSheetUsableAndTheProgressWindowHidden) {
 }
 
 TEST(SheetWindow, ContextHelpShowsTheControlsTextOrSaysThereIsNone) {
-    ScriptedUi ui;
+    test::PageSandbox ui;
+    test::SetTestServers({}, {});  // no way out: the pass stops on the proxy page
     Sheet s(0);
     s.Next();
     ASSERT_EQ(s.Current(), 130);
