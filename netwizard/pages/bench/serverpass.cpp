@@ -1,10 +1,13 @@
 // wizard-serverpass: one automatic pass of the pages that prove the settings on the web
 // server (web site address, CGI-BIN address, Perl, catalog path, script id, mail),
-// headless, over the shop account of a running rig, as the FTP pages leave the records.
-// It prints the pass's time and the values found; tests/rig/wizard-bench.sh counts the
-// requests the servers saw.
+// headless, over the shop account of a running rig, as the FTP pages leave the records;
+// with "whole", the whole wizard from what a shop owner knows (the FTP account, the web
+// site address, the mail settings), its proxy, ISP, FTP account and FTP directories
+// pages first (their test servers as the registry names them). It prints the pass's
+// time and the values found; tests/rig/wizard-bench.sh counts the requests the servers
+// saw.
 //
-//   wizard-serverpass RIG_ENV_FILE DATA_DIRECTORY
+//   wizard-serverpass RIG_ENV_FILE DATA_DIRECTORY [whole]
 #include <sys/resource.h>
 
 #include <chrono>
@@ -54,8 +57,9 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: wizard-serverpass RIG_ENV_FILE DATA_DIRECTORY\n");
+    const bool whole = argc == 4 && std::string(argv[3]) == "whole";
+    if (argc != 3 && !whole) {
+        std::fprintf(stderr, "usage: wizard-serverpass RIG_ENV_FILE DATA_DIRECTORY [whole]\n");
         return 2;
     }
     auto env = ReadEnv(argv[1]);
@@ -66,6 +70,15 @@ int main(int argc, char** argv) {
     NetworkSettings main, secure;
     NetworkSettings& r = main;
     test::FillAccount(r, EnvRig{env}, "");
+    if (whole) {
+        // Only what the owner knows; the pages find the rest.
+        NetworkSettings known;
+        known.m_strFtpServerAddress = r.m_strFtpServerAddress;
+        known.m_strFtpUserName = r.m_strFtpUserName;
+        known.m_strFtpPassword = r.m_strFtpPassword;
+        known.m_strWebSiteUrl = r.m_strWebSiteUrl;
+        r = known;
+    }
     r.m_nVendorMailFlag = 1;
     r.m_strEmailAddress = "shop@example.com";
     r.m_strSmtpServerAddress = "127.0.0.1:" + env["KOR_RIG_SMTP_PORT"];
@@ -76,14 +89,15 @@ int main(int argc, char** argv) {
     WizardOptions options;
     options.dataDirectory = argv[2];
     WizardPages pages;
-    pages.Arrange(0, false, main, secure);
-    std::vector<CVerificationPage*> order{&pages.introduction, &pages.webSite, &pages.cgiBinUrl, &pages.perl,
-                                          &pages.catalogPath, &pages.cgiScriptId, &pages.mail, &pages.review};
+    std::vector<CVerificationPage*> order = pages.Arrange(0, false, main, secure);
+    if (!whole)
+        order = {&pages.introduction, &pages.webSite,     &pages.cgiBinUrl, &pages.perl,
+                 &pages.catalogPath,  &pages.cgiScriptId, &pages.mail,      &pages.review};
     WizardController sheet(options, main, secure, order);
     QuietSheet view;
     sheet.SetView(&view);
     sheet.Start();
-    sheet.SetConfigureNewSettings(false);  // the records as the FTP pages left them
+    sheet.SetConfigureNewSettings(false);  // the host's records are kept
     pages.introduction.Control(CIntroductionPage::IDC_CONFIGURE_NEW)->checked = false;
 
     const auto start = std::chrono::steady_clock::now();
@@ -97,9 +111,9 @@ int main(int argc, char** argv) {
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     std::printf("OwnCpuSeconds=%.3f\n", cpu);
-    std::printf("ReachedPage=%d\nSeconds=%.3f\nWebSiteUrl=%s\nCgiBinUrl=%s\nPerlPath=%s\nCgiExtension=%s\n"
-                "CgiPathFromCgiBinToCatalog=%s\n",
-                stopped, seconds, r.m_strWebSiteUrl.c_str(), r.m_strCgiBinUrl.c_str(), r.m_strPerlPath.c_str(),
-                r.m_strCgiExtension.c_str(), r.m_strCgiPathFromCgiBinToCatalog.c_str());
+    std::printf("ReachedPage=%d\nSeconds=%.3f\nFtpPathToCgiBin=%s\nWebSiteUrl=%s\nCgiBinUrl=%s\nPerlPath=%s\n"
+                "CgiExtension=%s\nCgiPathFromCgiBinToCatalog=%s\n",
+                stopped, seconds, r.m_strFtpPathToCgiBin.c_str(), r.m_strWebSiteUrl.c_str(), r.m_strCgiBinUrl.c_str(),
+                r.m_strPerlPath.c_str(), r.m_strCgiExtension.c_str(), r.m_strCgiPathFromCgiBinToCatalog.c_str());
     return stopped == CFinalPage::IDD ? 0 : 1;
 }
