@@ -1,12 +1,10 @@
 // The catalog path page.
 #include "netwizard/pages/catalogpathpage.h"
 
-#include "netwizard/frame/messagetext.h"
 #include "netwizard/frame/waitdialog.h"
 #include "netwizard/frame/wizardcontroller.h"
-#include "netwizard/net/ftpchmod.h"
 #include "netwizard/net/networkutils.h"
-#include "netwizard/net/proxysession.h"
+#include "netwizard/pages/catalogmode.h"
 #include "netwizard/pages/flagscope.h"
 #include "netwizard/pages/scriptsession.h"
 #include "netwizard/probes/pagevariables.h"
@@ -113,25 +111,9 @@ void CCatalogPathPage::Upload(bool quiet, ScriptSession& session, const char* lo
     try {
         session.Upload(quiet, localName, serverName, variables, &Progress());
     } catch (CNetworkUtils::CNetworkUtilsException code) {
-        if (code == CNetworkUtils::PermissionsNotSet) {
-            m_bAlwaysSkip = true;
-            Sheet().EndWithError();
-        }
+        if (code == CNetworkUtils::PermissionsNotSet) EndWizardWithError();
         throw TestFailed;
     }
-}
-
-bool CCatalogPathPage::RelaxCatalogPermissions() {
-    NetworkSettings& r = Settings();
-    ProxySession proxy(r);
-    CFtpChmod chmod(proxy, r.m_strFtpServerAddress, r.m_strFtpUserName, r.m_strFtpPassword, r.m_bPassiveFtp);
-    if (chmod.ChmodRemote(r.m_strFtpAbsolutePathToWebRoot, CNetworkUtils::kCatalogDirectory, "0777", "")) return true;
-    std::string diagnosis;
-    if (chmod.GetChmodErrorText(diagnosis)) return true;  // a refusal that does no harm
-    ShowWizardMessage(diagnosis, ui::Icon::Error);
-    m_bAlwaysSkip = true;
-    Sheet().EndWithError();
-    return false;
 }
 
 bool CCatalogPathPage::Verify(bool quiet) {
@@ -170,7 +152,7 @@ void CCatalogPathPage::RunTests(bool quiet, int bar, ScriptSession& session) {
     // relaxed, and a second run speaks for itself.
     auto twice = [&](auto test) {
         if (test(true)) return;
-        if (m_flags.permissionProblem && !RelaxCatalogPermissions()) throw TestFailed;
+        if (m_flags.permissionProblem && !ChangeCatalogMode(*this, "0777")) throw TestFailed;
         if (!test(quiet)) throw TestFailed;
     };
     step("Checking path", 2);

@@ -48,8 +48,6 @@ private:
     void UpdateControls();
     void Upload(bool quiet, ScriptSession& session, const char* localName, const std::string& serverName);
     void RunTests(bool quiet, int bar, ScriptSession& session);
-    // Makes the catalog directory writable for everyone; false when the wizard ends.
-    bool RelaxCatalogPermissions();
     // One candidate of Derive: true when it verified; remembers a candidate whose
     // directory the script reached.
     bool Trial(const std::string& candidate, std::string& best);

@@ -177,10 +177,7 @@ bool CCgiBinUrlPage::UploadBasicTest(bool quiet, ScriptSession& session) {
     try {
         session.Upload(quiet, kBasicCgiTestScript, kBasicCgiTestScript, variables, &Progress());
     } catch (CNetworkUtils::CNetworkUtilsException code) {
-        if (code == CNetworkUtils::PermissionsNotSet) {
-            m_bAlwaysSkip = true;
-            Sheet().EndWithError();
-        }
+        if (code == CNetworkUtils::PermissionsNotSet) EndWizardWithError();
         return false;
     }
     if (m_guessing) m_guessing->uploadedPerlPath = m_strTestPerlPath;

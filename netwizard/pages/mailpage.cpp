@@ -201,10 +201,7 @@ bool CMailPage::RunMailTest(bool quiet, int bar) {
         session.Upload(quiet, kSmtpAuthModule, modules.smtpAuthFile(), variables, &progress);
         session.Upload(quiet, kDigestModule, modules.digestFile(), variables, &progress);
     } catch (CNetworkUtils::CNetworkUtilsException code) {
-        if (code == CNetworkUtils::PermissionsNotSet) {
-            m_bAlwaysSkip = true;
-            Sheet().EndWithError();
-        }
+        if (code == CNetworkUtils::PermissionsNotSet) EndWizardWithError();
         return false;
     }
     progress.SetStatus("Checking the mail server and email address", bar);

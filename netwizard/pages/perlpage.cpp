@@ -109,10 +109,7 @@ std::string CPerlPage::Upload(bool quiet, const std::string& localName) {
     try {
         m_session->Upload(quiet, localName, serverName, variables, &Progress());
     } catch (CNetworkUtils::CNetworkUtilsException code) {
-        if (code == CNetworkUtils::PermissionsNotSet) {
-            m_bAlwaysSkip = true;
-            Sheet().EndWithError();
-        }
+        if (code == CNetworkUtils::PermissionsNotSet) EndWizardWithError();
         throw TestFailed;
     }
     return serverName;

@@ -58,24 +58,35 @@ static void Owner(int sslMode, int brochure) {
     if (sslMode != 0) Account(CWSetSslFtpServerAddress, CWSetSslFtpUserName, CWSetSslFtpPassword);
 }
 
+/* A record's site as the rig implies it: its cgi-bin over FTP, the CGI-BIN and catalog
+ * addresses under the site's address, the catalog path as the scripts see it. */
+static void Site(const char* which, const char* site, const char* ftpCgiBin, const char* cgiBinUrl,
+                 const char* catalogUrl, const char* cgiPath) {
+    char what[64], want[256];
+    snprintf(what, sizeof what, "%s: cgi-bin found", which);
+    CheckStr(what, ftpCgiBin, "/public_html/cgi-bin/");
+    snprintf(what, sizeof what, "%s: CGI-BIN address", which);
+    snprintf(want, sizeof want, "%scgi-bin/", site);
+    CheckStr(what, cgiBinUrl, want);
+    snprintf(what, sizeof what, "%s: catalog address", which);
+    snprintf(want, sizeof want, "%skcatalog/", site);
+    CheckStr(what, catalogUrl, want);
+    snprintf(what, sizeof what, "%s: catalog path as the scripts see it", which);
+    CheckStr(what, cgiPath, "../kcatalog/");
+}
+
 /* What every pass that reaches the server's scripts proves, and the test message. */
 static void Proved(const char* mode, const char* site) {
-    char want[256];
     printf("-- %s\n", mode);
     CheckInt("HTTP goes direct", CWGetHttpProxyMode(), 0);
     CheckInt("FTP goes direct", CWGetFtpProxyMode(), 0);
     CheckStr("FTP server", CWGetFtpServerAddress(), g_server);
     CheckInt("passive FTP found", CWGetFtpTransferMode(), 1);
     CheckStr("web site", CWGetWebSiteUrl(), site);
-    CheckStr("cgi-bin found", CWGetFtpPathToCgiBin(), "/public_html/cgi-bin/");
+    Site("main", site, CWGetFtpPathToCgiBin(), CWGetCgiBinUrl(), CWGetCatalogUrl(), CWGetCgiPathFromCgiBinToCatalog());
     CheckStr("catalog directory found", CWGetFtpPathFromCgiBinToCatalog(), "/public_html/kcatalog/");
-    snprintf(want, sizeof want, "%scgi-bin/", site);
-    CheckStr("CGI-BIN address", CWGetCgiBinUrl(), want);
-    snprintf(want, sizeof want, "%skcatalog/", site);
-    CheckStr("catalog address", CWGetCatalogUrl(), want);
     CheckStr("Perl", CWGetPerlPath(), "/usr/bin/perl");
     CheckStr("extension", CWGetCgiExtension(), ".pl");
-    CheckStr("catalog path as the scripts see it", CWGetCgiPathFromCgiBinToCatalog(), "../kcatalog/");
     CheckInt("scripts run in their directory", CWGetScriptExecutionDirectoryState(), 1);
     CheckInt("Digest::MD5 installed", CWGetMD5InstalledState(), 1);
     CheckInt("non-parsed headers", CWGetNonParsedHeadersState(), 1);
@@ -96,7 +107,6 @@ static void NoSsl(void) {
 
 /* The secure site listens on a port of its own: another server, proved by its own pages. */
 static void PartSsl(void) {
-    char want[256];
     Owner(1, 0);
     CheckInt("mode 1: finish",
              Run("choose:DifferentServers,tick:ConfirmSslUsage,next,type:WebSiteUrl=%1$s,next,type:WebSiteUrl=%2$s,"
@@ -105,12 +115,8 @@ static void PartSsl(void) {
              CW_RESULT_FINISH);
     Proved("mode 1", g_site);
     CheckStr("secure FTP server", CWGetSslFtpServerAddress(), g_server);
-    CheckStr("secure cgi-bin found", CWGetSslFtpPathToCgiBin(), "/public_html/cgi-bin/");
-    snprintf(want, sizeof want, "%scgi-bin/", g_secureSite);
-    CheckStr("secure CGI-BIN address", CWGetSslCgiBinUrl(), want);
-    snprintf(want, sizeof want, "%skcatalog/", g_secureSite);
-    CheckStr("secure catalog address", CWGetSslCatalogUrl(), want);
-    CheckStr("secure catalog path as the scripts see it", CWGetSslCgiPathFromCgiBinToCatalog(), "../kcatalog/");
+    Site("secure", g_secureSite, CWGetSslFtpPathToCgiBin(), CWGetSslCgiBinUrl(), CWGetSslCatalogUrl(),
+         CWGetSslCgiPathFromCgiBinToCatalog());
 }
 
 /* The whole site under SSL: the pages work on the secure record; the main one mirrors it. */
