@@ -2,7 +2,8 @@
 # KorvaneHttpTest.pl: tells Storlane's network wizard whether the shop's scripts can
 # open HTTP connections of their own. The script looks up the web server's own
 # name, opens a socket, connects to the server's plain HTTP port (the port of this
-# request, or 80 when it came over HTTPS) and asks for "/" with a HEAD request.
+# request, or, when it came over HTTPS, the port the host names in STORLANE_HTTP_PORT,
+# else 80) and asks for "/" with a HEAD request.
 # It connects to the address the request arrived on (never to a host named by the
 # request), so nobody can point it at another machine.
 # Answer lines "server:", "sockets:", "connection:" and "communications:" each say
@@ -39,7 +40,8 @@ sub Target {
     $host =~ s/^\[(.*)\]$/$1/;
     my $https = defined $ENV{'HTTPS'} && lc($ENV{'HTTPS'}) eq 'on';
     my $port = $ENV{'SERVER_PORT'};
-    $port = 80 if $https || !defined $port || $port !~ /^\d{1,5}$/;
+    $port = $ENV{'STORLANE_HTTP_PORT'} if $https;
+    $port = 80 if !defined $port || $port !~ /^\d{1,5}$/;
     return ($host, $port);
 }
 

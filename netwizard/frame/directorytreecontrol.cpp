@@ -40,13 +40,19 @@ bool CDirectoryTreeControl::Fail() {
 
 bool CDirectoryTreeControl::Build() {
     ui::WaitCursor wait;
-    // The status window stays up until the tree is built (or has failed).
-    std::unique_ptr<ui::ProgressWindow> status = ui::Current().OpenProgress(kStatusCaption, false);
+    // The status window stays up until the tree is built (or has failed, or the user
+    // cancelled it).
+    std::unique_ptr<ui::ProgressWindow> status = ui::Current().OpenProgress(kStatusCaption, true);
     if (status) status->SetText(kStatusText);
-    if (!Open()) return Fail();
+    m_pStatus = status.get();
+    struct Done {
+        ui::ProgressWindow*& window;
+        ~Done() { window = nullptr; }
+    } done{m_pStatus};
+    if (!Open() || Cancelled()) return Fail();
     m_bEnabled = true;
     std::string start;
-    if (!GetStartDirectory(start)) return Fail();
+    if (!GetStartDirectory(start) || Cancelled()) return Fail();
     m_strRootPath = start;
 
     Clear();
@@ -71,6 +77,7 @@ bool CDirectoryTreeControl::Build() {
     m_bSuppressExpansion = false;
     last->AddChild(std::string(), kListed);
     OnItemExpanding(*last);
+    if (Cancelled()) return Fail();
     Changed();
     return true;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/uiport.h"
+
 namespace kor::netwizard {
 
 class NetworkSettings;
@@ -55,8 +57,9 @@ public:
 
     // Builds the tree afresh: opens the source, puts in the chain of folders down to
     // the start directory, selects its last folder and lists it. A status window says
-    // what is going on meanwhile. False (the tree disabled and empty of new items)
-    // when the source cannot be opened or gives no start directory.
+    // what is going on meanwhile; its Cancel ends the build. False (the tree disabled
+    // and empty of new items) when the source cannot be opened, gives no start
+    // directory or the user cancelled.
     bool Build();
 
     // The view's notifications.
@@ -93,6 +96,10 @@ public:
 protected:
     NetworkSettings* Settings() const { return m_pSettings; }
     void Changed();
+    // The status window of a build under way (null otherwise); the sources poll it
+    // while they wait, so that Cancel works while the tree loads.
+    ui::ProgressWindow* StatusWindow() const { return m_pStatus; }
+    bool Cancelled() const { return m_pStatus && m_pStatus->IsCancelled(); }
 
 private:
     void Clear();
@@ -105,6 +112,7 @@ private:
     bool m_bEnabled = true;
     bool m_bSuppressExpansion = false;  // set while the tree selects items itself
     TreeObserver* m_pObserver = nullptr;
+    ui::ProgressWindow* m_pStatus = nullptr;
 };
 
 }  // namespace kor::netwizard

@@ -99,6 +99,11 @@ WizardController& CVerificationPage::Sheet() {
     return *m_pSheet;
 }
 
+void CVerificationPage::EndWizardWithError() {
+    m_bAlwaysSkip = true;
+    Sheet().EndWithError();
+}
+
 bool CVerificationPage::IsGroupEnd() {
     if (!m_bShownInProgress || !m_pSheet) return false;
     const auto& pages = m_pSheet->Pages();

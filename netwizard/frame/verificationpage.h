@@ -95,6 +95,9 @@ public:
     bool IsShownInProgress() const { return m_bShownInProgress; }
     bool IsSecureVariant() const { return m_bSecureVariant; }
     bool IsAlwaysSkip() const { return m_bAlwaysSkip; }
+    // Ends the wizard after a failure nobody can mend from within it (a test script the
+    // server will not let run); the pass never takes this page as verified again.
+    void EndWizardWithError();
     const std::string& Warning() const { return m_strWarning; }
     // Place in the sheet's page order (false for pages not in it).
     bool IsGroupStart();

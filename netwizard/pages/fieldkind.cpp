@@ -37,6 +37,7 @@ std::string AllowedCharacters(int kind) {
     case kFieldNumberExpr: return "+-.0123456789%";
     case kFieldDigitList: return " *0123456789";
     case kFieldHostName: return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-.";
+    case kFieldHostAndPort: return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-.:";
     default: return {};
     }
 }

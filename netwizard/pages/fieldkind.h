@@ -20,6 +20,7 @@ enum FieldKind : int {
     kFieldPath = 9,         // server paths (Perl, web root)
     kFieldHostName = 18,    // letters, digits, "-" and "."
     kFieldFileName = 22,    // file names; asks about blanks
+    kFieldHostAndPort = 23, // a host name with an optional ":port" (the SMTP server)
 };
 
 // The limit of a field whose maximum length is 0 (the system's default).
@@ -39,7 +40,7 @@ inline constexpr const char* kFileNameSpacesQuestion =
     "The name of the file you selected contains spaces.\r\nYou will not be able to use it with some "
     "browsers.\r\nDo you wish to continue?";
 
-// The characters a list kind allows (1 to 5, 18); "" for kinds without a list.
+// The characters a list kind allows (1 to 5, 18, 23); "" for kinds without a list.
 std::string AllowedCharacters(int kind);
 
 // Cleans `text` for the kind. True when the text is acceptable as it stands; false

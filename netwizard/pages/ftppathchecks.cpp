@@ -5,9 +5,9 @@
 #include "netwizard/frame/messagetext.h"
 #include "netwizard/frame/waitdialog.h"
 #include "netwizard/frame/wizardcontroller.h"
-#include "netwizard/net/ftpchmod.h"
 #include "netwizard/net/networkutils.h"
 #include "netwizard/net/proxysession.h"
+#include "netwizard/pages/catalogmode.h"
 #include "netwizard/pages/ftppathspage.h"
 #include "netwizard/pages/remotetestfile.h"
 #include "netwizard/probes/testcatalogue.h"
@@ -202,7 +202,7 @@ bool CFtpPathsPage::EnterCatalogDirectory(bool quiet) {
                                           r.m_strFtpAbsolutePathToWebRoot, made.error()));
             return false;
         }
-        if (!ChangeCatalogMode("0755")) return false;
+        if (!ChangeCatalogMode(*this, "0755")) return false;
         Error error;
         if (!SetFtpDirectory(*m_ftp, catalog, &error)) {
             Say(quiet, FillText("The wizard is unable to change directories from the web root directory to the "
@@ -365,23 +365,7 @@ bool CFtpPathsPage::TestCatalogSubdirectory(bool quiet) {
     return true;
 }
 
-bool CFtpPathsPage::FixCatalogPermissions() { return ChangeCatalogMode("0777"); }
-
-// A refusal that matters (not a Windows server, the mode not there already) ends the
-// wizard after its diagnosis; the pass must not take this page as verified.
-bool CFtpPathsPage::ChangeCatalogMode(const char* mode) {
-    NetworkSettings& r = Settings();
-    ProxySession proxy(r);
-    CFtpChmod chmod(proxy, r.m_strFtpServerAddress, r.m_strFtpUserName, r.m_strFtpPassword, r.m_bPassiveFtp);
-    std::string text;
-    if (chmod.ChmodRemote(r.m_strFtpAbsolutePathToWebRoot, CNetworkUtils::kCatalogDirectory, mode, {}) ||
-        chmod.GetChmodErrorText(text))
-        return true;
-    ShowWizardMessage(text, ui::Icon::Error);
-    m_bAlwaysSkip = true;
-    Sheet().EndWithError();
-    return false;
-}
+bool CFtpPathsPage::FixCatalogPermissions() { return ChangeCatalogMode(*this, "0777"); }
 
 // ---- Downloads and clean-up ------------------------------------------------------------
 

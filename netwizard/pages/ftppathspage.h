@@ -108,7 +108,6 @@ private:
     // webRoot; "" when no usual name is found.
     std::string FindCgiBin(const std::string& webRoot);
     bool StartDirectoryCheck(bool quiet, const std::string& path, const char* missingText);
-    bool ChangeCatalogMode(const char* mode);
     bool CatalogStep(bool quiet, bool (CFtpPathsPage::*step)(bool));
     bool WriteCatalogTestPage(bool quiet);
     bool FetchCatalogTestPage(bool quiet);

@@ -14,6 +14,16 @@
 
 namespace kor::netwizard {
 
+std::string FtpCatalogDirectory(const NetworkSettings& record) {
+    std::string dir = record.m_strFtpAbsolutePathToCatalog;
+    if (dir.empty()) {
+        dir = record.m_strFtpAbsolutePathToWebRoot;
+        CNetworkUtils::AppendCatalogDirectory(dir);
+    }
+    CNetworkUtils::EnsureTrailingSlash(dir);
+    return dir;
+}
+
 namespace {
 
 using probes::Show;
@@ -38,9 +48,10 @@ int OsKindOf(const std::string& name) {
     return kServerOsOther;
 }
 
-// The FTP user's rights in the web root, judged from what the FTP client says.
+// The FTP user's rights in the catalog directory (where the shop's files get their
+// sub-folders; the messages name it), judged from what the FTP client says.
 std::string FtpDirectoryProblems(inet::FtpConnection& ftp, const NetworkSettings& record) {
-    const std::string dir = record.m_strFtpAbsolutePathToWebRoot + kFtpProbeDirectory;
+    const std::string dir = FtpCatalogDirectory(record) + kFtpProbeDirectory;
     std::string list;
     if (!ftp.CreateDirectory(dir))
         list += "The FTP user does not have permission to create subdirectories in the catalog web directory.\r\n";

@@ -53,7 +53,10 @@ bool JudgeSampleDelete(const ProbeContext& context, const ScriptAnswer& answer, 
 std::optional<std::string> SearchCatalogDirectory(const ProbeContext& context, const std::string& serverName);
 std::optional<std::string> JudgeCatalogSearch(const ProbeContext& context, const ScriptAnswer& answer);
 
-// The FTP probe's directory: FtpAbsolutePathToWebRoot and "__KorvaneCgiTestSampleDir".
+// The FTP probe's directory: the catalog directory and "__KorvaneCgiTestSampleDir".
 inline constexpr const char* kFtpProbeDirectory = "__KorvaneCgiTestSampleDir";
+// The catalog directory as the FTP account sees it: FtpAbsolutePathToCatalog, else
+// "kcatalog" in FtpAbsolutePathToWebRoot; ending in "/".
+std::string FtpCatalogDirectory(const NetworkSettings& record);
 
 }  // namespace kor::netwizard

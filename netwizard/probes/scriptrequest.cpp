@@ -14,7 +14,8 @@ namespace {
 constexpr size_t kPiece = 1024;
 
 void ShowNetworkError(bool quiet, const Error& error) {
-    if (quiet) return;
+    // A request the user cancelled fails without a word.
+    if (quiet || error.code == inet::kErrorOperationCancelled) return;
     if (error.code == inet::kErrorConnectionReset) {
         probes::Show(false,
                      "The connection to the web server was reset during testing.  This means the network is too busy.  "

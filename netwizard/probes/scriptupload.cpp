@@ -91,6 +91,13 @@ void UploadTestScript(bool quiet, const std::string& localName, const std::strin
         DeleteAndThrow(connection, serverName, CNetworkUtils::General);
     if (probes::Cancelled(progress)) DeleteAndThrow(connection, serverName, CNetworkUtils::General);
 
+    // The connection that wrote the file is logged in already and stands in the
+    // cgi-bin: it changes the mode. Only when the server refuses there, the raw channel
+    // logs in, tries again and tells a real permission problem from a harmless one.
+    if (connection.Command("SITE CHMOD 0755 " + serverName)) {
+        if (probes::Cancelled(progress)) DeleteAndThrow(connection, serverName, CNetworkUtils::General);
+        return;
+    }
     ProxySession proxy(record);
     CFtpChmod chmod(proxy, record.m_strFtpServerAddress, record.m_strFtpUserName, record.m_strFtpPassword,
                     record.m_bPassiveFtp);

@@ -25,9 +25,10 @@ std::string RandomNameSuffix();
 
 // Reads the local test file (text), fills in the variables, writes the result as
 // serverName into the connection's current directory (the cgi-bin) in ASCII mode
-// and makes it executable with a raw FTP chmod to "0755" in the record's
+// and makes it executable ("0755") with SITE CHMOD over the same connection; when
+// the server refuses that, with a raw FTP chmod in the record's
 // FtpAbsolutePathToCgiBin (logging in with its FTP account through its proxy
-// settings).
+// settings), which also judges the refusal.
 //
 // Throws CNetworkUtils::CNetworkUtilsException:
 //  - General (0): the file is missing or unreadable, a value cannot be filled in

@@ -26,6 +26,11 @@ inline constexpr const char* kAppletCabFile = "KorvaneTestApplet.cab";
 // The page that the CGI path script leaves in the catalog directory.
 inline constexpr const char* kCgiTestSamplePage = "KorvaneCgiTestSample.html";
 
+// The page that the FTP directories page leaves in the web root, and its text: the
+// CGI-BIN address page fetches it through the CGI host.
+inline constexpr const char* kWebSiteTestPage = "KorvaneWebSiteTest.html";
+inline constexpr const char* kWebSiteTestPageText = "<HTML><BODY>This is a test page from Korvane Storlane.</BODY></HTML>";
+
 // The version every script carries.
 inline constexpr int kTestScriptVersion = 1;
 

@@ -88,9 +88,15 @@ WizardDriver::WizardDriver(CWizardSheet& sheet, Options options) : m_sheet(sheet
     m_sheet.onPageShown = [this](CVerificationPage& page) { PageShown(page); };
     m_sheet.ProgressWindow().onLineChanged = [this](const CWaitDialog::Line& line) {
         if (m_options.trace && line.iconShown) Trace("Progress: " + line.caption + " done");
+        // One picture in the middle of each pass: when its first group is done.
+        if (line.iconShown && !m_bPassPictured && !m_options.screenshotDir.empty()) {
+            m_bPassPictured = true;
+            Save(m_sheet.ProgressWindow(), "progress-during");
+        }
     };
     m_sheet.ProgressWindow().onHiding = [this] {
         if (!m_options.screenshotDir.empty()) Save(m_sheet.ProgressWindow(), "progress");
+        m_bPassPictured = false;
     };
     // The sheet showed its first page before the driver existed.
     if (CVerificationPage* page = m_sheet.Controller().Current()) PageShown(*page);

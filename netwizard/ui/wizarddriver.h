@@ -55,6 +55,7 @@ private:
     size_t m_next = 0;
     int m_shotNumber = 0;
     std::vector<std::string> m_shots;
+    bool m_bPassPictured = false;  // the progress window's picture of this pass was taken
 };
 
 }  // namespace kor::netwizard::views

@@ -33,6 +33,7 @@ int CodeFromCurl(CURLcode rc) {
     case CURLE_WEIRD_SERVER_REPLY: return kErrorInvalidServerResponse;
     case CURLE_TOO_MANY_REDIRECTS: return kErrorRedirectFailed;
     case CURLE_URL_MALFORMAT: return kErrorInvalidUrl;
+    case CURLE_ABORTED_BY_CALLBACK: return kErrorOperationCancelled;
     case CURLE_UNSUPPORTED_PROTOCOL: return kErrorUnrecognizedScheme;
     case CURLE_OUT_OF_MEMORY:
     case CURLE_WRITE_ERROR: return kErrorNotEnoughMemory;
@@ -89,6 +90,11 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
         return 0;
     }
     return size * n;
+}
+
+int OnTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* check = static_cast<const std::function<bool()>*>(user);
+    return (*check)() ? 1 : 0;
 }
 
 size_t OnBody(char* data, size_t size, size_t n, void* user) {
@@ -168,6 +174,11 @@ Status HttpRequest::Send(std::string_view headers, std::string_view body) {
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    if (c.abortCheck) {
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnTransferInfo);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &c.abortCheck);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
     // HTTP/1.1 as the original library speaks it: HTTP/2 (offered over TLS) has no
     // reason phrases and sends lower-case header names.
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@ inline constexpr int kErrorNameNotResolved = 12007;
 inline constexpr int kErrorIncorrectUserName = 12013;
 inline constexpr int kErrorIncorrectPassword = 12014;
 inline constexpr int kErrorLoginFailure = 12015;
+inline constexpr int kErrorOperationCancelled = 12017;  // the connection's abort check said so
 inline constexpr int kErrorIncorrectHandleState = 12019;
 inline constexpr int kErrorCannotConnect = 12029;
 inline constexpr int kErrorCertDateInvalid = 12037;  // expired or not yet valid
@@ -225,6 +227,7 @@ struct HttpConnectionSettings {
     std::string bypass;
     Timeouts timeouts;
     std::string proxyUser, proxyPassword;
+    std::function<bool()> abortCheck;  // polled while a request waits; true gives it up
 };
 
 class HttpConnection {
@@ -237,6 +240,11 @@ public:
     // only when a request goes through one.
     void SetProxyCredentials(std::string user, std::string password);
     const std::string& proxyUser() const { return m_s->proxyUser; }
+
+    // Polled (about once a second, and as data arrives) while a request of this
+    // connection is under way; when it returns true the request ends with
+    // kErrorOperationCancelled. An empty function: requests run to their end.
+    void SetAbortCheck(std::function<bool()> check) { m_s->abortCheck = std::move(check); }
 
     // verb "GET", "HEAD", "POST"; object is path and query. flags: kFlag*.
     std::unique_ptr<HttpRequest> OpenRequest(std::string verb, std::string object, uint32_t flags);

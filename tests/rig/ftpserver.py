@@ -124,7 +124,9 @@ def main():
     # The pause after a refused login guards real servers from guessing; here it only
     # slows the tests that log in wrongly on purpose.
     handler.auth_failed_timeout = 0.1
-    logging.basicConfig(level=logging.WARNING)
+    # KOR_RIG_FTP_LOG=commands logs every command received ("<- CMD"), for counting.
+    commands = os.environ.get("KOR_RIG_FTP_LOG") == "commands"
+    logging.basicConfig(level=logging.DEBUG if commands else logging.WARNING)
     server = FTPServer((address, port), handler)
     server.serve_forever(handle_exit=True)
 

@@ -52,6 +52,8 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=hostcases.sh
+. "$here/hostcases.sh"
 cmd="${1:-}"
 shift || true
 envfile="${KOR_RIG_ENV:-/tmp/kor-rig-$(id -u).env}"
@@ -158,6 +160,7 @@ start_rig() {
   active_password="$(secret)"
   proxy_login_server=webhost.invalid
   proxy_user=proxyuser; proxy_password="$(secret)"
+  case_password="$(secret)"
   pids=""
   {
     echo "KOR_RIG_DIR=$dir"
@@ -181,6 +184,7 @@ start_rig() {
       "$locked_user" "$locked_password" "$hosting/home/$locked_user" "elradfmwT" "othersonly" \
       "$rocgi_user" "$rocgi_password" "$hosting/home/$rocgi_user" "elradfmwMT" "readonly=/public_html/cgi-bin" \
       "$active_user" "$active_password" "$hosting/home/$active_user" "elradfmwMT" "active" >>"$dir/ftp.accounts"
+    hostcases_prepare "$dir" "$case_password" >>"$dir/ftp.accounts"
     chmod 600 "$dir/ftp.accounts"
   fi
   if wants outside; then
@@ -195,14 +199,15 @@ start_rig() {
     chmod 600 "$dir/https.key"
   fi
   if wants http || wants https || wants outside; then
-    modules='"mod_alias", "mod_userdir", "mod_cgi"'
+    modules='"mod_alias", "mod_userdir", "mod_cgi", "mod_setenv", "mod_redirect", "mod_accesslog"'
     tls=""
     if wants https; then
-      modules='"mod_alias", "mod_userdir", "mod_cgi", "mod_openssl"'
+      modules="$modules, \"mod_openssl\""
       tls="\$SERVER[\"socket\"] == \"127.0.0.1:$https_port\" {
   ssl.engine = \"enable\"
   ssl.pemfile = \"$dir/https.crt\"
   ssl.privkey = \"$dir/https.key\"
+  setenv.add-environment = (\"STORLANE_HTTP_PORT\" => \"$http_port\")
 }"
     fi
     cat >"$dir/lighttpd.conf" <<CONF
@@ -226,6 +231,9 @@ mimetype.assign = (".html" => "text/html", ".txt" => "text/plain", "" => "applic
   userdir.basepath = "$hosting/home/"
   userdir.path = "public_html"
 }
+# One line per request: what the benchmark counts.
+accesslog.filename = "$dir/access.log"
+$(hostcases_lighttpd "$dir")
 $tls
 CONF
     if wants outside; then
@@ -267,7 +275,7 @@ CONF
   fi
   # The servers may run as "nobody", who need not be able to reach this checkout
   # (it may sit under a private home folder): they get their own copy of the scripts.
-  cp "$here/ftpserver.py" "$here/ftpproxy.py" "$here/smtpserver.py" "$dir/"
+  cp "$here/ftpserver.py" "$here/ftpproxy.py" "$here/smtpserver.py" "$here/cgiexec.pl" "$here/KorRigNoMd5.pm" "$dir/"
   if [ "$(id -u)" -eq 0 ]; then chown -R nobody:nogroup "$dir"; fi
 
   if wants ftp; then
@@ -283,6 +291,8 @@ CONF
       echo "KOR_RIG_FTP_PROXY_LOGIN_SERVER=$proxy_login_server"
       echo "KOR_RIG_SITE_USER=$site_user"
       echo "KOR_RIG_SITE_PASSWORD=$site_password"
+      echo "KOR_RIG_CASE_PASSWORD=$case_password"
+      echo "KOR_RIG_CASE_PERL=$(hostcases_perl "$dir")"
       echo "KOR_RIG_HOSTING=$hosting"
       echo "KOR_RIG_WWW_USER=$www_user"
       echo "KOR_RIG_WWW_PASSWORD=$www_password"

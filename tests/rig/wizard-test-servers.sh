@@ -1,7 +1,8 @@
 #!/bin/sh
 # Points the wizard's proxy test servers at the rig's own anonymous FTP server and web
-# site (direct access), in the registry of a storlane-host home. Needs the rig's
-# environment (with-rig.sh).
+# site (direct access), in the registry of a storlane-host home; when the rig has its
+# mail server, the mail program's settings there name it (the mail page proposes it).
+# Needs the rig's environment (with-rig.sh).
 #   wizard-test-servers.sh STORLANE_HOST HOME
 set -eu
 host=$1 home=$2
@@ -12,3 +13,7 @@ for i in 2 3 4 5; do
   "$host" --home "$home" reg set "$key" "FtpTestServer$i" "" >/dev/null
   "$host" --home "$home" reg set "$key" "HttpTestServer$i" "" >/dev/null
 done
+if [ -n "${KOR_RIG_SMTP_PORT:-}" ]; then
+  "$host" --home "$home" reg set 'HKCU\Software\Netscape\Netscape Navigator\Services' SMTP_Server \
+    "127.0.0.1:$KOR_RIG_SMTP_PORT" >/dev/null
+fi

@@ -1,10 +1,11 @@
 /* A C host runs the wizard through CWDoModal from the introduction to Finish, with the
  * unattended actions that `storlane-host wizard --run --press` passes (KOR_WIZARD_PRESS),
- * and reads back every value typed on the pages and every value the pages found. The
- * host hands over the FTP accounts of the rig's shared host (tests/rig/with-rig.sh puts
- * them into the environment); the proxy, FTP account and FTP directories pages prove
- * and pass them on their own. Each SSL mode and the brochure-only wizard run in this one
- * process, one after the other, as a host may run the wizard several times. Prints
+ * against the rig's shared host (tests/rig/with-rig.sh puts its accounts into the
+ * environment). The host hands over what a shop owner knows (the FTP accounts and the
+ * e-mail address); the web site address, script id and mail login are typed on the
+ * pages; every other value is proved on the rig, and the host reads back the ones the
+ * rig implies. Each SSL mode and the brochure-only wizard run in this one process, one
+ * after the other, as a host may run the wizard several times. Prints
  * "N passed, N failed". */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
@@ -14,22 +15,15 @@
 #include "netwizard/api/netsetupwizard.h"
 #include "netwizard/api/tests/capicheck.h"
 
-static char g_server[64];  /* the rig's FTP server, "127.0.0.1:PORT" */
-static char g_site[128];   /* the shop's web site, "http://127.0.0.1:PORT/" */
+static char g_server[64];       /* the rig's FTP server, "127.0.0.1:PORT" */
+static char g_site[128];        /* the shop's web site, "http://127.0.0.1:PORT/" */
+static char g_secureSite[128];  /* its secure site, "https://127.0.0.1:PORT/" */
+static char g_smtp[64];         /* the mail server the mail program names */
+static char g_mail[512];        /* the mail page's actions: mail to the shop, with the login */
 
 static const char* Env(const char* name) {
     const char* value = getenv(name);
     return value ? value : "";
-}
-
-/* Runs the wizard with "untick:ConfigureNewSettings" (the host's FTP account is kept),
- * the actions before the web site address, the address typed, then the rest. */
-static int Run(const char* before, const char* afterWebSite) {
-    char actions[2048];
-    snprintf(actions, sizeof actions, "untick:ConfigureNewSettings,%stype:WebSiteUrl=%skcatalog,next,%s", before,
-             g_site, afterWebSite);
-    setenv("KOR_WIZARD_PRESS", actions, 1);
-    return CWDoModal();
 }
 
 static int RunActions(const char* actions) {
@@ -37,97 +31,108 @@ static int RunActions(const char* actions) {
     return CWDoModal();
 }
 
-static void ShopAccount(void) {
-    CWSetDataDirectory(Env("KOR_WIZARD_DATA"));
-    CWSetFtpServerAddress(g_server);
-    CWSetFtpUserName(Env("KOR_RIG_SITE_USER"));
-    CWSetFtpPassword(Env("KOR_RIG_SITE_PASSWORD"));
-    CWSetFtpTransferMode(0);
+/* Keeps the host's FTP account ("untick:ConfigureNewSettings"), then the actions given:
+ * a format with numbered arguments: %1$s and %2$s the web site addresses typed (site2
+ * may be "" and stand in front of %3$s), %3$s the mail page's actions. */
+static int Run(const char* format, const char* site1, const char* site2) {
+    char actions[2048];
+    char body[1536];
+    snprintf(body, sizeof body, format, site1, site2, g_mail);
+    snprintf(actions, sizeof actions, "untick:ConfigureNewSettings,next,%s", body);
+    return RunActions(actions);
 }
 
-/* The pages after the FTP directories, each with what the user types there. */
-#define CGI "type:CgiBinUrl=http://www.example.com/cgi-bin,next,"
-#define PERL "type:PerlPath=/usr/local/bin/perl,type:CgiExtension=.cgi,next,"
-#define CATALOG "type:CgiPathToWebRoot=../public_html,next,"
-#define SCRIPT_ID "type:CgiScriptId=77,next,"
-#define MAIL "tick:VendorMailFlag,type:EmailAddress=shop@example.com,type:SmtpServerAddress=mail.example.com," \
-             "tick:SmtpAuthRequired,type:SmtpUserName=mailer,type:SmtpPassword=mail-secret,next,"
+static void Account(void (*server)(const char*), void (*user)(const char*), void (*password)(const char*)) {
+    server(g_server);
+    user(Env("KOR_RIG_SITE_USER"));
+    password(Env("KOR_RIG_SITE_PASSWORD"));
+}
 
-static void NoSsl(void) {
+static void Owner(int sslMode, int brochure) {
     CWInit(false);
-    CWSetSslMode(0);
-    CWSetBrochureOnlyState(false);
-    ShopAccount();
-    CheckInt("mode 0: finish", Run("next,", CGI PERL CATALOG SCRIPT_ID MAIL "finish"), CW_RESULT_FINISH);
+    CWSetSslMode(sslMode);
+    CWSetBrochureOnlyState(brochure);
+    CWSetDataDirectory(Env("KOR_WIZARD_DATA"));
+    CWSetEmailAddress("shop@example.com");
+    if (sslMode != 2) Account(CWSetFtpServerAddress, CWSetFtpUserName, CWSetFtpPassword);
+    if (sslMode != 0) Account(CWSetSslFtpServerAddress, CWSetSslFtpUserName, CWSetSslFtpPassword);
+}
+
+/* A record's site as the rig implies it: its cgi-bin over FTP, the CGI-BIN and catalog
+ * addresses under the site's address, the catalog path as the scripts see it. */
+static void Site(const char* which, const char* site, const char* ftpCgiBin, const char* cgiBinUrl,
+                 const char* catalogUrl, const char* cgiPath) {
+    char what[64], want[256];
+    snprintf(what, sizeof what, "%s: cgi-bin found", which);
+    CheckStr(what, ftpCgiBin, "/public_html/cgi-bin/");
+    snprintf(what, sizeof what, "%s: CGI-BIN address", which);
+    snprintf(want, sizeof want, "%scgi-bin/", site);
+    CheckStr(what, cgiBinUrl, want);
+    snprintf(what, sizeof what, "%s: catalog address", which);
+    snprintf(want, sizeof want, "%skcatalog/", site);
+    CheckStr(what, catalogUrl, want);
+    snprintf(what, sizeof what, "%s: catalog path as the scripts see it", which);
+    CheckStr(what, cgiPath, "../kcatalog/");
+}
+
+/* What every pass that reaches the server's scripts proves, and the test message. */
+static void Proved(const char* mode, const char* site) {
+    printf("-- %s\n", mode);
     CheckInt("HTTP goes direct", CWGetHttpProxyMode(), 0);
     CheckInt("FTP goes direct", CWGetFtpProxyMode(), 0);
     CheckStr("FTP server", CWGetFtpServerAddress(), g_server);
-    CheckStr("FTP user", CWGetFtpUserName(), Env("KOR_RIG_SITE_USER"));
-    CheckStr("FTP password", CWGetFtpPassword(), Env("KOR_RIG_SITE_PASSWORD"));
     CheckInt("passive FTP found", CWGetFtpTransferMode(), 1);
-    CheckStr("web site without the catalog directory", CWGetWebSiteUrl(), g_site);
-    CheckStr("cgi-bin found", CWGetFtpPathToCgiBin(), "/public_html/cgi-bin/");
+    CheckStr("web site", CWGetWebSiteUrl(), site);
+    Site("main", site, CWGetFtpPathToCgiBin(), CWGetCgiBinUrl(), CWGetCatalogUrl(), CWGetCgiPathFromCgiBinToCatalog());
     CheckStr("catalog directory found", CWGetFtpPathFromCgiBinToCatalog(), "/public_html/kcatalog/");
-    CheckStr("CGI-BIN address", CWGetCgiBinUrl(), "http://www.example.com/cgi-bin/");
-    CheckStr("Perl", CWGetPerlPath(), "/usr/local/bin/perl");
-    CheckStr("extension", CWGetCgiExtension(), ".cgi");
-    CheckStr("catalog path as the scripts see it", CWGetCgiPathFromCgiBinToCatalog(), "../public_html/kcatalog/");
-    CheckInt("script id", CWGetCgiScriptId(), 77);
+    CheckStr("Perl", CWGetPerlPath(), "/usr/bin/perl");
+    CheckStr("extension", CWGetCgiExtension(), ".pl");
+    CheckInt("scripts run in their directory", CWGetScriptExecutionDirectoryState(), 1);
+    CheckInt("Digest::MD5 installed", CWGetMD5InstalledState(), 1);
+    CheckInt("non-parsed headers", CWGetNonParsedHeadersState(), 1);
     CheckInt("vendor mail", CWGetVendorMailFlag(), 1);
-    CheckInt("customer mail", CWGetCustomerMailFlag(), 0);
     CheckStr("mail address", CWGetEmailAddress(), "shop@example.com");
-    CheckStr("mail server", CWGetSmtpServerAddress(), "mail.example.com");
+    CheckStr("mail server proposed", CWGetSmtpServerAddress(), g_smtp);
     CheckInt("SMTP login", CWGetSmtpAuthRequired(), 1);
-    CheckStr("SMTP user", CWGetSmtpUserName(), "mailer");
-    CheckStr("SMTP password", CWGetSmtpPassword(), "mail-secret");
+    CheckStr("SMTP user", CWGetSmtpUserName(), Env("KOR_RIG_SMTP_USER"));
 }
 
-/* The secure server has an FTP account of its own: the secure FTP pages prove it. */
+static void NoSsl(void) {
+    Owner(0, 0);
+    CheckInt("mode 0: finish", Run("type:WebSiteUrl=%1$s,next,type:CgiScriptId=77,next,%2$s%3$s,finish", g_site, ""),
+             CW_RESULT_FINISH);
+    Proved("mode 0", g_site);
+    CheckInt("script id", CWGetCgiScriptId(), 77);
+}
+
+/* The secure site listens on a port of its own: another server, proved by its own pages. */
 static void PartSsl(void) {
-    CWInit(false);
-    CWSetSslMode(1);
-    ShopAccount();
-    CWSetSslFtpServerAddress(g_server);
-    CWSetSslFtpUserName(Env("KOR_RIG_WWW_USER"));
-    CWSetSslFtpPassword(Env("KOR_RIG_WWW_PASSWORD"));
+    Owner(1, 0);
     CheckInt("mode 1: finish",
-             Run("next,choose:SameServer,tick:DifferentFtp,tick:ConfirmSslUsage,next,",
-                 "next,next,type:CgiBinUrl=https://secure.example.com/cgi-bin,next,next,next,next,next,next,finish"),
+             Run("choose:DifferentServers,tick:ConfirmSslUsage,next,type:WebSiteUrl=%1$s,next,type:WebSiteUrl=%2$s,"
+                 "next,next,%3$s,finish",
+                 g_site, g_secureSite),
              CW_RESULT_FINISH);
-    CheckStr("main FTP user", CWGetFtpUserName(), Env("KOR_RIG_SITE_USER"));
+    Proved("mode 1", g_site);
     CheckStr("secure FTP server", CWGetSslFtpServerAddress(), g_server);
-    CheckStr("secure FTP user", CWGetSslFtpUserName(), Env("KOR_RIG_WWW_USER"));
-    CheckStr("secure cgi-bin found", CWGetSslFtpPathToCgiBin(), "/home/wwwuser/cgi-bin/");
-    CheckStr("main cgi-bin found", CWGetFtpPathToCgiBin(), "/public_html/cgi-bin/");
-    CheckStr("secure CGI-BIN address", CWGetSslCgiBinUrl(), "https://secure.example.com/cgi-bin/");
-    CheckStr("main CGI-BIN address untouched", CWGetCgiBinUrl(), "");
+    Site("secure", g_secureSite, CWGetSslFtpPathToCgiBin(), CWGetSslCgiBinUrl(), CWGetSslCatalogUrl(),
+         CWGetSslCgiPathFromCgiBinToCatalog());
 }
 
+/* The whole site under SSL: the pages work on the secure record; the main one mirrors it. */
 static void WholeSiteSsl(void) {
-    CWInit(false);
-    CWSetSslMode(2);
-    CWSetDataDirectory(Env("KOR_WIZARD_DATA"));
-    CWSetSslFtpServerAddress(g_server);
-    CWSetSslFtpUserName(Env("KOR_RIG_SITE_USER"));
-    CWSetSslFtpPassword(Env("KOR_RIG_SITE_PASSWORD"));
-    CheckInt("mode 2: finish",
-             Run("next,", "next,next,next," SCRIPT_ID "type:SmtpServerAddress=mail.example.com,next,finish"),
-             CW_RESULT_FINISH);
-    CheckStr("the main record mirrors the secure one", CWGetFtpServerAddress(), g_server);
+    Owner(2, 0);
+    CheckInt("mode 2: finish", Run("type:WebSiteUrl=%1$s,next,next,%2$s%3$s,finish", g_secureSite, ""), CW_RESULT_FINISH);
+    Proved("mode 2", g_secureSite);
     CheckStr("secure FTP server", CWGetSslFtpServerAddress(), g_server);
     CheckStr("secure cgi-bin found", CWGetSslFtpPathToCgiBin(), "/public_html/cgi-bin/");
-    CheckStr("web site", CWGetWebSiteUrl(), g_site);
-    CheckInt("proxy kept through the mirror", CWGetHttpProxyMode(), 0);
-    CheckInt("script id kept through the mirror", CWGetCgiScriptId(), 77);
-    CheckStr("mail server kept through the mirror", CWGetSmtpServerAddress(), "mail.example.com");
 }
 
 static void Brochure(void) {
-    CWInit(false);
-    CWSetSslMode(0);
-    CWSetBrochureOnlyState(true);
-    ShopAccount();
-    CheckInt("brochure: finish", Run("next,", "finish"), CW_RESULT_FINISH);
+    char typed[256];
+    Owner(0, 1);
+    snprintf(typed, sizeof typed, "%skcatalog", g_site);
+    CheckInt("brochure: finish", Run("type:WebSiteUrl=%1$s,next,finish", typed, ""), CW_RESULT_FINISH);
     CheckStr("brochure FTP user", CWGetFtpUserName(), Env("KOR_RIG_SITE_USER"));
     CheckStr("brochure web site", CWGetWebSiteUrl(), g_site);
     CheckStr("brochure directory found", CWGetFtpPathFromCgiBinToCatalog(), "/public_html/kcatalog/");
@@ -135,9 +140,7 @@ static void Brochure(void) {
 }
 
 static void CancelAndBadActions(void) {
-    CWInit(false);
-    CWSetSslMode(0);
-    ShopAccount();
+    Owner(0, 0);
     CheckInt("cancel", RunActions("untick:ConfigureNewSettings,next,cancel"), CW_RESULT_CANCEL);
     CheckInt("the records keep what the pages found", CWGetFtpTransferMode(), 1);
     CheckInt("a field that is not there cancels", RunActions("next,type:NoSuchField=1,next,finish"), CW_RESULT_CANCEL);
@@ -151,6 +154,11 @@ int main(void) {
     setenv("KOR_UI_ANSWERS", "", 1);
     snprintf(g_server, sizeof g_server, "127.0.0.1:%s", Env("KOR_RIG_FTP_PORT"));
     snprintf(g_site, sizeof g_site, "http://127.0.0.1:%s/", Env("KOR_RIG_HTTP_PORT"));
+    snprintf(g_secureSite, sizeof g_secureSite, "https://127.0.0.1:%s/", Env("KOR_RIG_HTTPS_PORT"));
+    snprintf(g_smtp, sizeof g_smtp, "127.0.0.1:%s", Env("KOR_RIG_SMTP_PORT"));
+    snprintf(g_mail, sizeof g_mail,
+             "tick:VendorMailFlag,tick:SmtpAuthRequired,type:SmtpUserName=%s,type:SmtpPassword=%s,next",
+             Env("KOR_RIG_SMTP_USER"), Env("KOR_RIG_SMTP_PASSWORD"));
     NoSsl();
     PartSsl();
     WholeSiteSsl();

@@ -1,32 +1,42 @@
 #!/bin/sh
 # storlane-host wizard --run: the whole wizard from the introduction to Finish for each
-# SSL mode and for a brochure-only site, against the rig's shop account (the proxy,
-# FTP account and FTP directories pages prove their settings there and pass on their
-# own), with values typed on the pages, the trace, the values read back and the
-# pictures; then its usage errors.
-# usage: host_wizard_run_test.sh STORLANE_HOST    (run by tests/rig/with-rig.sh ftp,http)
+# SSL mode and for a brochure-only site against the rig's shared host, given what a shop
+# owner knows (the FTP account, the secure site's account, their e-mail address and,
+# typed on the pages, the web site address, the script id and the mail login). Every
+# other value is proved on the rig and must be the one it implies; the test message
+# arrives, nothing is left on the server, and each page and the progress window are
+# pictured. Then a pass that confirms each setting, an early stop and the usage errors.
+# The settings of each pass are printed.
+# usage: host_wizard_run_test.sh STORLANE_HOST    (run by tests/rig/with-rig.sh ftp,http,https,smtp)
 set -u
 host=$1
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
-export QT_QPA_PLATFORM=offscreen KOR_UI_ANSWERS= KOR_UI_LOG="$work/ui.log"
+export QT_QPA_PLATFORM=offscreen KOR_UI_ANSWERS= KOR_UI_LOG="$work/ui.log" KOR_CA_FILE="$KOR_RIG_HTTPS_CERT"
+# The proxy's test servers and the mail program's server are the rig's.
 sh "$here/../../../tests/rig/wizard-test-servers.sh" "$host" "$work/home" || exit 1
+ftp="127.0.0.1:$KOR_RIG_FTP_PORT"
 site="http://127.0.0.1:$KOR_RIG_HTTP_PORT/"
-shop="--set FtpServerAddress=127.0.0.1:$KOR_RIG_FTP_PORT --set FtpUserName=$KOR_RIG_SITE_USER"
-shop="$shop --set FtpPassword=$KOR_RIG_SITE_PASSWORD"
-secureShop="--set SslFtpServerAddress=127.0.0.1:$KOR_RIG_FTP_PORT --set SslFtpUserName=$KOR_RIG_SITE_USER"
-secureShop="$secureShop --set SslFtpPassword=$KOR_RIG_SITE_PASSWORD"
+secureSite="https://127.0.0.1:$KOR_RIG_HTTPS_PORT/"
+shop="--set FtpServerAddress=$ftp --set FtpUserName=$KOR_RIG_SITE_USER --set FtpPassword=$KOR_RIG_SITE_PASSWORD"
+shop="$shop --set EmailAddress=shop@example.com"
+secureShop="--set SslFtpServerAddress=$ftp --set SslFtpUserName=$KOR_RIG_SITE_USER"
+secureShop="$secureShop --set SslFtpPassword=$KOR_RIG_SITE_PASSWORD --set EmailAddress=shop@example.com"
 # The host's FTP account is kept: the introduction's "configure new settings" is unticked.
 keep=untick:ConfigureNewSettings
+# The mail page stops with the proposed server: mail to the shop, with the mail login.
+mail="tick:VendorMailFlag,tick:SmtpAuthRequired,type:SmtpUserName=$KOR_RIG_SMTP_USER"
+mail="$mail,type:SmtpPassword=$KOR_RIG_SMTP_PASSWORD,next"
+mails() { ls "$KOR_RIG_MAIL_DIR" | grep -c '\.eml$'; }
 
-nexts() { i=0; s=; while [ $i -lt "$1" ]; do s="$s,next"; i=$((i + 1)); done; echo "${s#,}"; }
-
-# run NAME PAGES ARGS...: a run must finish, trace PAGES pages and save a picture of each.
+# run NAME PAGES MAILS ARGS...: a run must finish, trace PAGES pages, save a picture of
+# each and of the progress window, send MAILS test messages and leave nothing behind.
 run() {
-  name=$1 pages=$2
-  shift 2
+  name=$1 pages=$2 sent=$3
+  shift 3
+  before=$(mails)
   "$host" --home "$work/home" wizard --init "$@" --screenshot "$work/$name" > "$work/$name.out" 2> "$work/$name.err"
   rc=$?
   shown=$(grep -c '^Page: ' "$work/$name.out")
@@ -35,53 +45,68 @@ run() {
      || [ "$pictures" -ne "$pages" ] || ! ls "$work/$name" | grep -q progress; then
     echo "$name: exit $rc, $shown pages traced, $pictures pictures"; cat "$work/$name.out" "$work/$name.err"; fail=1
   fi
+  if [ $(( $(mails) - before )) -ne "$sent" ]; then echo "$name: $(( $(mails) - before )) mails, not $sent"; fail=1; fi
   left=$(find "$KOR_RIG_DIR" -name 'Korvane*')
   if [ -n "$left" ]; then echo "$name: left on the server: $left"; fail=1; fi
+  echo "== $name: the settings"
+  sed -n '/^Result=/,/^\[/{/^\[/d;/=$/d;p}' "$work/$name.out"
 }
 
-# expect NAME LINE: the run's output holds the line.
+# expect NAME LINE...: the run's output holds each line.
 expect() {
-  if ! grep -qxF -- "$2" "$work/$1.out"; then echo "$1: no line '$2'"; fail=1; fi
+  name=$1
+  shift
+  for line in "$@"; do
+    if ! grep -qxF -- "$line" "$work/$name.out"; then echo "$name: no line '$line'"; fail=1; fi
+  done
 }
 
-# Passed by themselves: proxy, ISP, FTP account, FTP directories.
-# shellcheck disable=SC2086
-run mode0 8 $shop --run --press "$keep,next,type:WebSiteUrl=$site,$(nexts 4),type:CgiScriptId=77,next,tick:VendorMailFlag,type:EmailAddress=shop@example.com,next,finish"
-expect mode0 "CgiScriptId=77"
-expect mode0 "VendorMailFlag=1"
-expect mode0 "EmailAddress=shop@example.com"
-expect mode0 "HttpProxyMode=0"
-expect mode0 "FtpTransferMode=1"
-expect mode0 "FtpPathToCgiBin=/public_html/cgi-bin/"
-expect mode0 "FtpPathFromCgiBinToCatalog=/public_html/kcatalog/"
-expect mode0 "CatalogUrl=${site}kcatalog/"
-expect mode0 "Progress: Proxy Setup... done"
-expect mode0 "Progress: FTP Directory Paths... done"
-expect mode0 "Progress: Email Setup... done"
-expect mode0 "Page: Review"
+# What the rig implies for the shop's site (NAME prefix: "" or "Ssl"; SITE: its address).
+implied() {
+  expect "$1" "${2}CgiBinUrl=${3}cgi-bin/" "${2}CatalogUrl=${3}kcatalog/" "${2}FtpPathToCgiBin=/public_html/cgi-bin/" \
+    "${2}CgiPathFromCgiBinToCatalog=../kcatalog/" "${2}FtpTransferMode=1" "${2}Codebase=./"
+}
+common() {
+  expect "$1" "HttpProxyMode=0" "FtpProxyMode=0" "PerlPath=/usr/bin/perl" "CgiExtension=.pl" \
+    "FtpPathFromCgiBinToCatalog=/public_html/kcatalog/" "ScriptExecutionDirectoryState=1" "MD5InstalledState=1" \
+    "NonParsedHeadersState=1" "VendorMailFlag=1" "EmailAddress=shop@example.com" \
+    "SmtpServerAddress=127.0.0.1:$KOR_RIG_SMTP_PORT" "SmtpAuthRequired=1" "SmtpUserName=$KOR_RIG_SMTP_USER" \
+    "Progress: Email Setup... done" "Page: Review"
+}
 
-# The secure server is the same one: its FTP account and directories pages take the
-# main account's and are never shown.
+# Passed by themselves: proxy, ISP, FTP account, FTP directories, CGI-BIN, Perl, catalog.
 # shellcheck disable=SC2086
-run mode1 12 $shop --ssl-mode 1 --run --press "$keep,next,tick:ConfirmSslUsage,next,type:WebSiteUrl=$site,$(nexts 9),finish"
-expect mode1 "Page: SSL Security"
-expect mode1 "Page: Secure Server Path"
-expect mode1 "FtpServerAddress=127.0.0.1:$KOR_RIG_FTP_PORT"
-expect mode1 "SslFtpServerAddress=127.0.0.1:$KOR_RIG_FTP_PORT"
-expect mode1 "SslFtpPathToCgiBin=/public_html/cgi-bin/"
+run mode0 5 1 $shop --run --press "$keep,next,type:WebSiteUrl=$site,next,type:CgiScriptId=77,next,$mail,finish"
+common mode0
+implied mode0 "" "$site"
+expect mode0 "FtpServerAddress=$ftp" "WebSiteUrl=$site" "CgiScriptId=77" "Progress: FTP Directory Paths... done"
 
-# The whole site under SSL: the server's pages work on the secure record, mirrored.
+# The secure site listens on a port of its own: another server, with its own pages.
 # shellcheck disable=SC2086
-run mode2 8 $secureShop --ssl-mode 2 --run --press "$keep,next,type:WebSiteUrl=$site,$(nexts 5),next,finish"
-expect mode2 "FtpServerAddress=127.0.0.1:$KOR_RIG_FTP_PORT"
-expect mode2 "SslFtpServerAddress=127.0.0.1:$KOR_RIG_FTP_PORT"
-expect mode2 "FtpPathToCgiBin=/public_html/cgi-bin/"
+run mode1 7 1 $shop $secureShop --ssl-mode 1 --run \
+  --press "$keep,next,choose:DifferentServers,tick:ConfirmSslUsage,next,type:WebSiteUrl=$site,next,type:WebSiteUrl=$secureSite,next,next,$mail,finish"
+common mode1
+implied mode1 "" "$site"
+implied mode1 Ssl "$secureSite"
+expect mode1 "Page: SSL Security" "Page: Secure Server Web Site Address" "SslFtpServerAddress=$ftp" "WebSiteUrl=$site"
+
+# The whole site under SSL: the pages work on the secure record; the main one mirrors it.
+# shellcheck disable=SC2086
+run mode2 5 1 $secureShop --ssl-mode 2 --run --press "$keep,next,type:WebSiteUrl=$secureSite,next,next,$mail,finish"
+common mode2
+implied mode2 "" "$secureSite"
+expect mode2 "FtpServerAddress=$ftp" "SslFtpServerAddress=$ftp" "WebSiteUrl=$secureSite"
 
 # shellcheck disable=SC2086
-run brochure 3 $shop --brochure --run --press "$keep,next,type:WebSiteUrl=${site}kcatalog,next,finish"
-expect brochure "FtpUserName=$KOR_RIG_SITE_USER"
-expect brochure "WebSiteUrl=$site"
-expect brochure "FtpPathToCgiBin=./"
+run brochure 3 0 $shop --brochure --run --press "$keep,next,type:WebSiteUrl=${site}kcatalog,next,finish"
+expect brochure "FtpUserName=$KOR_RIG_SITE_USER" "WebSiteUrl=$site" "FtpPathFromCgiBinToCatalog=/public_html/kcatalog/"
+
+# Confirm Each Setting: the same pass stops on every page, the values already found.
+# shellcheck disable=SC2086
+run confirm 11 1 $shop --run \
+  --press "$keep,tick:ConfirmEachSetting,next,next,next,type:WebSiteUrl=$site,next,next,next,next,next,next,$mail,finish"
+common confirm
+implied confirm "" "$site"
 
 # A wrong password stops the pass on the FTP account page; when the script ends there,
 # the wizard is cancelled offscreen and shows the records as the pages left them.

@@ -251,7 +251,7 @@ TEST_F(FtpPagesRigTest, ARefusedChmodEndsTheWizard) {
     w.Start();
     w.sheet->PressNext();
     ASSERT_EQ(w.Current(), CWebSiteAddressPage::IDD) << box.Log();
-    w.pages->webSite.ControlByName("WebSiteUrl")->value = test::AccountOf(rig(), "LOCKED").webSite;
+    w.Type(w.pages->webSite, CWebSiteAddressPage::IDC_ADDRESS, test::AccountOf(rig(), "LOCKED").webSite);
     w.sheet->PressNext();
     EXPECT_EQ(w.view.ended, kWizardResultError);
     EXPECT_TRUE(w.sheet->HasEndedWithError());

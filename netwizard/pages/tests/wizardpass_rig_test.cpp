@@ -12,13 +12,19 @@ namespace {
 using test::PageSandbox;
 using test::PagesWizard;
 
-struct WebServers { static constexpr const char* kServers = "ftp,http"; };
+struct WebServers { static constexpr const char* kServers = "ftp,http,https,smtp"; };
 class WizardPassRigTest : public testrig::RigTest<WebServers> {
 protected:
-    // The host's values: the shop's FTP account and web site, and a CGI-BIN address
-    // long enough for the introduction to keep them.
-    void HostValues(NetworkSettings& record) {
+    void SetUp() override {
+        testrig::RigTest<WebServers>::SetUp();
+        ::setenv("KOR_CA_FILE", rig().Get("HTTPS_CERT").c_str(), 1);
+    }
+    void TearDown() override { ::unsetenv("KOR_CA_FILE"); }
+    // The host's values: the shop's FTP account and web site (on the TLS port when
+    // secure), and a CGI-BIN address long enough for the introduction to keep them.
+    void HostValues(NetworkSettings& record, bool secure = false) {
         test::UseAccount(record, rig(), "SITE");
+        if (secure) record.m_strWebSiteUrl = "https://" + test::Local(rig().Port("HTTPS")) + "/";
         record.m_strCgiBinUrl = record.m_strWebSiteUrl + "cgi-bin/";
     }
 };
@@ -36,9 +42,8 @@ TEST_F(WizardPassRigTest, TheScriptIdPageIsAlwaysShownWithTheStoredNumberAndNext
         stops.push_back(w.Current());
     }
     ASSERT_EQ(w.Current(), 223) << sandbox.Log();
-    // The proxy, ISP, FTP account and FTP directories pages passed by themselves.
-    EXPECT_EQ(stops.front(), CWebSiteAddressPage::IDD);
-    EXPECT_EQ(stops[1], CCgiBinUrlPage::IDD);
+    // Every page before it proved the host's values and passed by itself.
+    EXPECT_EQ(stops, std::vector<int>{223});
     CCgiScriptIdPage& page = w.pages->cgiScriptId;
     EXPECT_EQ(page.Control(CCgiScriptIdPage::IDC_SCRIPT_ID)->value, "99999");
     EXPECT_FALSE(page.Derive());
@@ -52,7 +57,7 @@ TEST_F(WizardPassRigTest, WholeSiteSslMainPagesKeepWhatTheyWroteWhenTheSecureRec
     test::TestServersOnTheRig(rig());
     PagesWizard w(2);
     HostValues(w.main);
-    HostValues(w.secure);
+    HostValues(w.secure, true);
     w.Start();
     for (int i = 0; i < 12 && w.Current() != 137; ++i) {
         if (w.Current() == 223) w.pages->cgiScriptId.Control(CCgiScriptIdPage::IDC_SCRIPT_ID)->value = "42";
@@ -63,10 +68,16 @@ TEST_F(WizardPassRigTest, WholeSiteSslMainPagesKeepWhatTheyWroteWhenTheSecureRec
     CMailPage& mail = w.pages->mail;
     mail.Control(CMailPage::IDC_VENDOR_MAIL)->checked = true;
     mail.OnControlChanged(CMailPage::IDC_VENDOR_MAIL);
-    mail.Control(CMailPage::IDC_EMAIL)->value = "shop@example.com";
-    mail.Control(CMailPage::IDC_SMTP_SERVER)->value = "mail.example.com";
+    w.Type(mail, CMailPage::IDC_EMAIL, "shop@example.com");
+    // The test message goes out through the rig's mail server, which wants a login.
+    const std::string smtp = test::Local(rig().Port("SMTP"));
+    w.Type(mail, CMailPage::IDC_SMTP_SERVER, smtp);
+    mail.Control(CMailPage::IDC_AUTH_REQUIRED)->checked = true;
+    mail.OnControlChanged(CMailPage::IDC_AUTH_REQUIRED);
+    w.Type(mail, CMailPage::IDC_SMTP_USER, rig().Get("SMTP_USER"));
+    w.Type(mail, CMailPage::IDC_SMTP_PASSWORD, rig().Get("SMTP_PASSWORD"));
     w.sheet->PressNext();
-    ASSERT_EQ(w.Current(), 139);
+    ASSERT_EQ(w.Current(), 139) << sandbox.Log();
     EXPECT_TRUE(test::DifferentFields(w.main, w.secure).empty());
     EXPECT_EQ(w.main.m_nCgiScriptId, 42);
     EXPECT_EQ(w.main.m_strEmailAddress, "shop@example.com");
@@ -74,7 +85,7 @@ TEST_F(WizardPassRigTest, WholeSiteSslMainPagesKeepWhatTheyWroteWhenTheSecureRec
     EXPECT_EQ(w.main.m_strFtpPathToCgiBin, "/public_html/cgi-bin/") << "derived on the secure record, mirrored";
     w.sheet->PressBack();
     EXPECT_TRUE(test::DifferentFields(w.main, w.secure).empty());
-    EXPECT_EQ(w.secure.m_strSmtpServerAddress, "mail.example.com");
+    EXPECT_EQ(w.secure.m_strSmtpServerAddress, smtp);
 }
 
 }  // namespace

@@ -31,18 +31,8 @@
 namespace kor::netwizard {
 namespace {
 
+using testing::FilesIn;
 using testing::ReadText;
-
-std::vector<std::string> FilesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The shop's account on the rig's shared host, its FTP and HTTP connections open.
 template <class Servers>

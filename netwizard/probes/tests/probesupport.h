@@ -2,12 +2,16 @@
 // private data folder with hand-made test files, and canned answers.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "netwizard/probes/probecontext.h"
 #include "netwizard/probes/testfiles.h"
@@ -25,6 +29,18 @@ inline std::string HostDataDirectory() {
 inline std::string SourceDirectory() {
     const char* src = std::getenv("KOR_TEST_SOURCE_DIR");
     return src ? src : ".";
+}
+
+// The names in a folder, sorted ("." and ".." left out); none when it cannot be read.
+inline std::vector<std::string> FilesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline std::string ReadText(const std::string& file) {

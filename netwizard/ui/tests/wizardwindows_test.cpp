@@ -102,20 +102,27 @@ TEST(SheetWindow, SslUsageBoxesAndTheNextButton) {
 }
 
 // The shop's account on the rig's shared host, for the windows that are reached by
-// passing the pages that prove their settings.
-struct WebServers { static constexpr const char* kServers = "ftp,http"; };
+// passing the pages that prove their settings; its secure site is the TLS port.
+struct WebServers { static constexpr const char* kServers = "ftp,http,https"; };
 class SheetRigTest : public testrig::RigTest<WebServers> {
 protected:
     static inline const testrig::Rig* s_current = nullptr;
     void SetUp() override {
         testrig::RigTest<WebServers>::SetUp();
+        ::setenv("KOR_CA_FILE", rig().Get("HTTPS_CERT").c_str(), 1);
         s_current = &rig();
     }
+    void TearDown() override { ::unsetenv("KOR_CA_FILE"); }
     // The host's values: the shop's FTP account and web site; a CGI-BIN address of 8
     // characters or more keeps them.
     static void Shop(NetworkSettings& record) {
         test::UseAccount(record, *s_current, "SITE");
-        record.m_strCgiBinUrl = "http://www.example.com/cgi-bin/";
+        record.m_strCgiBinUrl = record.m_strWebSiteUrl + "cgi-bin/";
+    }
+    static void SecureShop(NetworkSettings& record) {
+        Shop(record);
+        record.m_strWebSiteUrl = "https://" + test::Local(s_current->Port("HTTPS")) + "/";
+        record.m_strCgiBinUrl = record.m_strWebSiteUrl + "cgi-bin/";
     }
 };
 
@@ -148,20 +155,20 @@ TEST_F(SheetRigTest, ScriptIdFieldTakesDigitsAndNextChecksTheRange) {
 }
 
 TEST_F(SheetRigTest, ReviewTextPerMode) {
-    // The shop's account in the main record; the secure record has its own CGI-BIN
-    // address and, in whole-site SSL, the shop's account while the main one names
-    // another server.
+    // The shop's account in the main record and its secure site in the secure one; in
+    // whole-site SSL the main record names another server, which the mirror replaces.
     auto host = [](NetworkSettings& main, NetworkSettings& secure) {
         Shop(main);
-        Shop(secure);
-        secure.m_strCgiBinUrl = "https://secure.example.com/cgi-bin/";
+        SecureShop(secure);
     };
     auto wholeSite = [](NetworkSettings& main, NetworkSettings& secure) {
-        Shop(secure);
+        SecureShop(secure);
         main.m_strCgiBinUrl = "http://www.example.com/cgi-bin/";
         main.m_strFtpServerAddress = "ftp.example.com";
     };
     const std::string server = "FTP Server:\t\t" + test::Local(rig().Port("FTP"));
+    const std::string cgi = "CGI-BIN URL:\t\thttp://" + test::Local(rig().Port("HTTP")) + "/cgi-bin/";
+    const std::string secureCgi = "https://" + test::Local(rig().Port("HTTPS")) + "/cgi-bin/";
     const std::string password = rig().Get("SITE_PASSWORD");
     const struct {
         const char* name;
@@ -171,11 +178,10 @@ TEST_F(SheetRigTest, ReviewTextPerMode) {
         std::vector<std::string> present;
         std::vector<std::string> absent;
     } cases[] = {
-        {"no SSL", 0, false, host, {server, "CGI-BIN URL:\t\thttp://www.example.com/cgi-bin/", "******"},
-         {"Secure Server Settings", password, "Mail Server:"}},
-        {"SSL for part of the site", 1, false, host,
-         {server, "Secure Server Settings", "https://secure.example.com/cgi-bin/"}, {password}},
-        {"the whole site under SSL", 2, false, wholeSite, {server}, {"Secure Server Settings", "ftp.example.com"}},
+        {"no SSL", 0, false, host, {server, cgi, "******"}, {"Secure Server Settings", password, "Mail Server:"}},
+        {"SSL for part of the site", 1, false, host, {server, "Secure Server Settings", secureCgi}, {password}},
+        {"the whole site under SSL", 2, false, wholeSite, {server, "CGI-BIN URL:\t\t" + secureCgi},
+         {"Secure Server Settings", "ftp.example.com", cgi}},
         {"brochure only", 0, true, host, {"Path to the Brochure Directory:"},
          {"CGI-BIN URL:", "Perl Location:", "Mail Server:"}},
     };
@@ -185,6 +191,8 @@ TEST_F(SheetRigTest, ReviewTextPerMode) {
         Sheet s(c.mode, c.brochure, c.prepare);
         s.Next();
         if (c.mode == 1) {
+            // The secure site listens on a port of its own: another server to the wizard.
+            Click(s.Field<QRadioButton>("DifferentServers"));
             Click(s.Field<QCheckBox>("ConfirmSslUsage"));
             s.Next();
         }
