@@ -46,22 +46,6 @@ bool ParseAnswer(const std::string& word, Answer& out) {
     return false;
 }
 
-// One log field: CR, LF, TAB and backslash escaped so each entry stays one line.
-std::string Escape(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 // Appends one line to $KOR_UI_LOG with a single write, so that several processes
 // logging to the same file never interleave inside a line.
 void AppendLog(const std::vector<std::string>& fields) {
@@ -88,7 +72,7 @@ void AppendLog(const std::vector<std::string>& fields) {
 class ScriptedProgress : public ProgressWindow {
 public:
     ScriptedProgress(std::string title, int cancelAtPoll) : m_title(std::move(title)), m_cancelAt(cancelAtPoll) {}
-    void SetText(std::string_view text) override { AppendLog({"progress", Escape(m_title), Escape(text)}); }
+    void SetText(std::string_view text) override { AppendLog({"progress", LogEscape(m_title), LogEscape(text)}); }
     void SetPercent(int) override {}
     bool IsCancelled() override {
         ++m_polls;
@@ -128,7 +112,7 @@ public:
                              word.c_str(), std::string(caption).c_str());
             }
         }
-        std::vector<std::string> fields{"box", Escape(caption), Escape(text), AnswerWord(answer)};
+        std::vector<std::string> fields{"box", LogEscape(caption), LogEscape(text), AnswerWord(answer)};
         if (!scripted) fields.push_back("default");
         AppendLog(fields);
         return answer;
@@ -157,8 +141,8 @@ public:
             user = rest.substr(0, colon);
             password = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
         }
-        std::vector<std::string> fields{"login", Escape(caption), Escape(prompt),
-                                        given ? "login:" + Escape(user) : "cancel"};
+        std::vector<std::string> fields{"login", LogEscape(caption), LogEscape(prompt),
+                                        given ? "login:" + LogEscape(user) : "cancel"};
         if (word.empty()) fields.push_back("default");
         AppendLog(fields);
         return given;
@@ -210,6 +194,21 @@ PortState& State() {
 }
 
 }  // namespace
+
+std::string LogEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
 
 Answer DefaultAnswer(Buttons buttons, int defaultButton) {
     const auto offered = ButtonsOf(buttons);

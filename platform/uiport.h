@@ -67,6 +67,10 @@ void Install(std::unique_ptr<Port> port);
 // The answer a box gives when nobody chooses: its default button.
 Answer DefaultAnswer(Buttons buttons, int defaultButton);
 
+// One field of $KOR_UI_LOG as the scripted port writes it: CR, LF, TAB and backslash
+// escaped so each entry stays one line. Tests compare logged texts through it.
+std::string LogEscape(std::string_view text);
+
 // Shows the wait cursor for its lifetime.
 class WaitCursor {
 public:

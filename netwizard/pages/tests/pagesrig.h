@@ -17,6 +17,7 @@
 #include "netwizard/pages/wizardpages.h"
 #include "netwizard/probes/pagevariables.h"
 #include "platform/registry.h"
+#include "platform/uiport.h"
 #include "tests/rig/rigfixture.h"
 
 namespace kor::netwizard::test {
@@ -67,17 +68,7 @@ inline void SetSystemProxy(const std::string& text, bool enabled = true) {
 }
 
 // A text as the scripted boxes' log writes it (CR, LF, TAB and backslash escaped).
-inline std::string Escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
-        else out += c;
-    }
-    return out;
-}
+inline std::string Escaped(const std::string& text) { return kor::ui::LogEscape(text); }
 
 inline std::string Local(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
 

@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/strings.h"
 #include "platform/registry.h"
+#include "platform/uiport.h"
 
 namespace kor::psp::test {
 
@@ -46,17 +47,7 @@ inline std::string Join(std::initializer_list<std::string> parts) {
 }
 
 // A text as the ui log writes it: CR, LF, TAB and backslash escaped.
-inline std::string Logged(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
-        else out += c;
-    }
-    return out;
-}
+inline std::string Logged(const std::string& text) { return kor::ui::LogEscape(text); }
 
 // The Config controls' ProgIDs.
 inline constexpr const char* kPsp = "PSPControl.PSPConfigCtrl.1";
