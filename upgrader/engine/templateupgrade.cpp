@@ -13,6 +13,7 @@
 #include "platform/fileio.h"
 #include "platform/strings.h"
 #include "platform/uiport.h"
+#include "upgrader/engine/chunkdiff.h"
 #include "upgrader/engine/templatecatalogue.h"
 #include "upgrader/engine/threewaymerge.h"
 #include "upgrader/engine/upgradefilesset.h"
@@ -255,12 +256,14 @@ bool CTemplateUpgrade::Upgrade() {
 
 bool CTemplateUpgrade::Compare() {
     CTemplateFile* files[] = {m_pUserFile.get(), m_pOldFile.get(), m_pNewFile.get()};
-    std::string texts[3];
-    for (int k = 0; k < 3; ++k) {
-        for (auto& c : files[k]->m_chunks)
+    for (CTemplateFile* f : files)
+        for (auto& c : f->m_chunks)
             c->m_nState = kRoleOld | kRoleUser | kRoleNew;
+    if (!UseDiffTool())
+        return CompareInProcess(files);
+    std::string texts[3];
+    for (int k = 0; k < 3; ++k)
         files[k]->GetText(texts[k], kTextForDiff);
-    }
     // The three comparisons are independent: run the tools side by side, then read
     // the results in order on this thread.
     struct Pair {
@@ -298,6 +301,26 @@ bool CTemplateUpgrade::Compare() {
     return ok;
 }
 
+bool CTemplateUpgrade::CompareInProcess(CTemplateFile* const (&files)[3]) {
+    // One set of keys for the three files, so that every pair compares by number.
+    ChunkKeys keys(m_nDiffOptions);
+    std::vector<uint32_t> seq[3];
+    for (int k = 0; k < 3; ++k)
+        seq[k] = ComparisonKeys(keys, files[k]->m_chunks);
+    const std::pair<DiffList*, std::pair<int, int>> pairs[] = {
+        {&m_diffUserOld, {0, 1}}, {&m_diffOldNew, {1, 2}}, {&m_diffNewUser, {2, 0}}};
+    for (const auto& [list, lr] : pairs) {
+        CTemplateFile& left = *files[lr.first];
+        CTemplateFile& right = *files[lr.second];
+        if (left.m_nRole == 0 || right.m_nRole == 0)
+            continue;
+        DiffList found = DiffKeys(seq[lr.first], seq[lr.second], keys.Count());
+        list->insert(list->end(), found.begin(), found.end());
+        MarkIdentical(*list, left, right);
+    }
+    return true;
+}
+
 void CTemplateUpgrade::MarkIdentical(const DiffList& list, CTemplateFile& left, CTemplateFile& right) {
     // The options (ignore case, blanks) only decide how chunks align: a file whose
     // bytes differ, line ends aside, is never the same file.
@@ -313,7 +336,7 @@ bool CTemplateUpgrade::DiffFiles(DiffList& list, CTemplateFile& left, CTemplateF
     std::string leftText, rightText;
     left.GetText(leftText, kTextForDiff);
     right.GetText(rightText, kTextForDiff);
-    if (Status s = RunDiff(list, leftText, rightText, BuildDiffOptions(m_nDiffOptions), DiffToolPathInUse()); !s)
+    if (Status s = CompareTexts(list, leftText, rightText, m_nDiffOptions, DiffToolPathInUse()); !s)
         return Fail("comparing '" + left.m_strPath + "' with '" + right.m_strPath + "': " + s.error().message);
     MarkIdentical(list, left, right);
     return true;

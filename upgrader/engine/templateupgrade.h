@@ -96,6 +96,8 @@ public:
     // runs side by side); files found identical get each other's role bits. A pair
     // with a missing file is skipped. False when any comparison failed.
     bool Compare();
+    // Compare with the in-process comparison (files: user, original, new theme).
+    bool CompareInProcess(CTemplateFile* const (&files)[3]);
     // One comparison, as Compare makes it.
     bool DiffFiles(DiffList& list, CTemplateFile& left, CTemplateFile& right);
     bool LinkChunks();

@@ -46,8 +46,9 @@ constexpr const char* kUsage =
     "               2 changed by the user, 4 from the new theme, 256 deleted, 512 added by the\n"
     "               user), a tab, and the text with CR, LF, tab and backslash as \\r \\n \\t \\\\\n"
     "  -o OUT       write the result to OUT\n"
-    "The comparison tool is GNU diff: the one beside korsite-merge or the site upgrader, else\n"
-    "/usr/bin/diff.\n"
+    "The versions are compared in-process, with the same results as GNU diff -d. With\n"
+    "KOR_UPGRADER_DIFF_TOOL=1 in the environment GNU diff itself compares them: the one beside\n"
+    "korsite-merge or the site upgrader, else /usr/bin/diff.\n"
     "Exit status: 0 settled or merged without conflict, 1 merged with a conflict (a change of the\n"
     "user's could not be kept; review the result), 2 failure (a file cannot be read, the\n"
     "comparison failed, OUT cannot be written) or usage error.\n";
