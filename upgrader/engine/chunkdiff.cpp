@@ -15,6 +15,19 @@ namespace {
 // White space as the tool's C library sees it, byte by byte.
 bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Per byte: itself, its ASCII lower case, and whether the comparison form writes
+// it differently (backslash, CR, LF).
+struct ByteTables {
+    unsigned char same[256], lower[256], special[256];
+    ByteTables() {
+        for (int c = 0; c < 256; ++c) {
+            same[c] = static_cast<unsigned char>(c);
+            lower[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            special[c] = c == '\\' || c == '\r' || c == '\n';
+        }
+    }
+};
+
 uint64_t HashBytes(std::string_view s) {
     uint64_t h = 0xcbf29ce484222325ull ^ s.size();
     size_t i = 0;
@@ -25,7 +38,8 @@ uint64_t HashBytes(std::string_view s) {
         h ^= h >> 29;
     }
     uint64_t tail = 0;
-    std::memcpy(&tail, s.data() + i, s.size() - i);
+    if (i < s.size())
+        std::memcpy(&tail, s.data() + i, s.size() - i);
     h = (h ^ tail) * 0x9E3779B97F4A7C15ull;
     return h ^ (h >> 32);
 }
@@ -39,13 +53,23 @@ ChunkKeys::ChunkKeys(int nOptions) : m_nOptions(nOptions & (kDiffIgnoreCase | kD
 }
 
 void ChunkKeys::Normalize(std::string_view text, bool escape) {
-    m_scratch.clear();
-    // The common case needs no work per byte.
-    if (m_nOptions == 0 && (!escape || text.find_first_of("\\\r\n") == std::string_view::npos)) {
-        m_scratch.assign(text);
-        return;
-    }
     const bool lower = (m_nOptions & kDiffIgnoreCase) != 0;
+    if ((m_nOptions & ~kDiffIgnoreCase) == 0) {
+        // No blanks to treat: one pass that folds letters (or copies) and notes
+        // whether anything needs escaping, which the careful pass below then does.
+        static const ByteTables tables;
+        const unsigned char* map = lower ? tables.lower : tables.same;
+        m_scratch.resize(text.size());
+        unsigned char special = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            m_scratch[i] = static_cast<char>(map[c]);
+            special |= tables.special[c];
+        }
+        if (!(escape && special))
+            return;
+    }
+    m_scratch.clear();
     const bool allSpace = (m_nOptions & kDiffIgnoreAllSpace) != 0;
     const bool spaceChange = !allSpace && (m_nOptions & kDiffIgnoreSpaceChange) != 0;
     bool pendingBlank = false;  // a run of white space seen and not yet written

@@ -53,6 +53,12 @@ public:
     // Schema 2 stores the line end; schema 1 (older documents) is read too.
     void Serialize(archive::Archive& ar) override;
 
+    // Chunks are made and freed by the hundred thousand: they come from per-thread
+    // pools of equal blocks instead of one heap allocation each. Memory of freed
+    // chunks is kept for the next ones.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
+
     // A copy with text, kind, line, offsets, flags, state and links; not yet in a list.
     std::unique_ptr<CTemplateChunk> Copy() const;
 
@@ -70,9 +76,9 @@ public:
     int m_nEnd = -1;    // offset of the last byte, line break included
     bool m_bVisible = false;
     int m_nState = 0;
-    std::array<ChunkRange, 4> m_nAddBefore{};
-    std::array<ChunkRange, 4> m_nAddAfter{};
-    std::array<ChunkRange, 4> m_nChangeRange{};
+    // Per file slot, the corresponding chunk; only the merged copy's slot (3) is kept
+    // by the merge: the chunk of the user's file that a merged chunk was copied from
+    // points to that copy.
     std::array<CTemplateChunk*, 4> m_pMatch{};
     std::array<CTemplateChunk*, 4> m_pMatchEnd{};
 

@@ -47,7 +47,8 @@ void WriteChunkList(archive::Archive& ar, const ChunkList& list) {
 }  // namespace
 
 void AppendComparisonText(std::string& out, std::string_view text) {
-    if (text.find_first_of("\\\r\n") == std::string_view::npos) {
+    const auto special = [](char c) { return c == '\\' || c == '\r' || c == '\n'; };
+    if (std::none_of(text.begin(), text.end(), special)) {
         out += text;
         return;
     }

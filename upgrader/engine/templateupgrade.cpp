@@ -344,31 +344,23 @@ bool CTemplateUpgrade::DiffFiles(DiffList& list, CTemplateFile& left, CTemplateF
 
 // ------------------------------------------------------------------ linking
 
-void CTemplateUpgrade::MarkChange(CTemplateFile& file, int role, ChunkRange own, int otherRole, ChunkRange other) {
-    CTemplateChunk* head = file.At(own.first);
-    if (head == nullptr || own.last >= file.Count() || own.last < own.first) {
+void CTemplateUpgrade::MarkChange(CTemplateFile& file, ChunkRange own, int otherRole) {
+    if (file.At(own.first) == nullptr || own.last >= file.Count() || own.last < own.first) {
         m_bRangesValid = false;
         return;
     }
-    head->m_nChangeRange[SlotOf(otherRole)] = other;
-    head->m_nChangeRange[SlotOf(role)] = own;
     for (int i = own.first; i <= own.last; ++i)
         file.At(i)->m_nState |= ChangedAgainst(otherRole);
 }
 
-void CTemplateUpgrade::MarkAdd(CTemplateFile& x, int xRole, int xFirst, int xLast, CTemplateFile& y, int yRole,
-                               ChunkRange added) {
+void CTemplateUpgrade::MarkAdd(const CTemplateFile& x, int xRole, int xFirst, CTemplateFile& y, ChunkRange added) {
     if (added.first < 0 || added.last >= y.Count() || added.last < added.first || xFirst < -1 ||
         xFirst >= x.Count()) {
         m_bRangesValid = false;
         return;
     }
-    if (CTemplateChunk* after = x.At(xFirst))
-        after->m_nAddAfter[SlotOf(yRole)] = added;
     for (int i = added.first; i <= added.last; ++i)
         y.At(i)->m_nState &= ~xRole;
-    if (CTemplateChunk* before = x.At(xLast + 1))
-        before->m_nAddBefore[SlotOf(yRole)] = added;
 }
 
 void CTemplateUpgrade::LinkPass1(CTemplateFile& left, int leftRole, CTemplateFile& right, int rightRole,
@@ -377,48 +369,14 @@ void CTemplateUpgrade::LinkPass1(CTemplateFile& left, int leftRole, CTemplateFil
         const ChunkRange l = ChunkRange::Of(r.nLeftFirst, r.nLeftLast);
         const ChunkRange rr = ChunkRange::Of(r.nRightFirst, r.nRightLast);
         if (r.nType == DiffRecord::kChange) {
-            MarkChange(left, leftRole, l, rightRole, rr);
-            MarkChange(right, rightRole, rr, leftRole, l);
+            MarkChange(left, l, rightRole);
+            MarkChange(right, rr, leftRole);
         } else if (r.nType == DiffRecord::kDelete) {
             // Seen from the right file, the left lines are an addition.
-            MarkAdd(right, rightRole, r.nRightFirst, r.nRightLast, left, leftRole, l);
+            MarkAdd(right, rightRole, r.nRightFirst, left, l);
         } else if (r.nType == DiffRecord::kAdd) {
-            MarkAdd(left, leftRole, r.nLeftFirst, r.nLeftLast, right, rightRole, rr);
+            MarkAdd(left, leftRole, r.nLeftFirst, right, rr);
         }
-    }
-}
-
-void CTemplateUpgrade::LinkPass2(CTemplateFile& a, int aRole, CTemplateFile& b, int bRole) {
-    const auto link = [&](CTemplateChunk* ca, CTemplateChunk* cb, bool start, bool end) {
-        if (start) {
-            ca->m_pMatch[SlotOf(bRole)] = cb;
-            cb->m_pMatch[SlotOf(aRole)] = ca;
-        }
-        if (end) {
-            ca->m_pMatchEnd[SlotOf(bRole)] = cb;
-            cb->m_pMatchEnd[SlotOf(aRole)] = ca;
-        }
-    };
-    int ia = 0, ib = 0;
-    while (true) {
-        while (ia < a.Count() && !Has(a.At(ia), bRole))
-            ++ia;
-        while (ib < b.Count() && !Has(b.At(ib), aRole))
-            ++ib;
-        if (ia >= a.Count() || ib >= b.Count())
-            return;
-        if (Has(a.At(ia), ChangedAgainst(bRole))) {
-            link(a.At(ia), b.At(ib), true, false);
-            while (Has(a.At(ia + 1), ChangedAgainst(bRole)))
-                ++ia;
-            while (Has(b.At(ib + 1), ChangedAgainst(aRole)))
-                ++ib;
-            link(a.At(ia), b.At(ib), false, true);
-        } else {
-            link(a.At(ia), b.At(ib), true, true);
-        }
-        ++ia;
-        ++ib;
     }
 }
 
@@ -430,9 +388,6 @@ bool CTemplateUpgrade::LinkChunks() {
     LinkPass1(user, kRoleUser, old, kRoleOld, m_diffUserOld);
     LinkPass1(old, kRoleOld, fresh, kRoleNew, m_diffOldNew);
     LinkPass1(fresh, kRoleNew, user, kRoleUser, m_diffNewUser);
-    LinkPass2(user, kRoleUser, old, kRoleOld);
-    LinkPass2(old, kRoleOld, fresh, kRoleNew);
-    LinkPass2(fresh, kRoleNew, user, kRoleUser);
     return m_bRangesValid;
 }
 
