@@ -115,7 +115,21 @@ std::ostream& operator<<(std::ostream& os, const ChunkRange& r) {
     return os << r.first << ".." << r.last;
 }
 
-const std::string& CTemplateChunk::LineEnd() const { return m_strEol.empty() ? kCrLf : m_strEol; }
+namespace {
+const std::string kBreaks[] = {"", "\r\n", "\n", "\r"};
+}  // namespace
+
+LineBreak& LineBreak::operator=(std::string_view bytes) {
+    m_code = 0;
+    for (uint8_t k = 1; k < 4; ++k)
+        if (bytes == kBreaks[k])
+            m_code = k;
+    return *this;
+}
+
+const std::string& LineBreak::str() const { return kBreaks[m_code]; }
+
+const std::string& CTemplateChunk::LineEnd() const { return m_strEol.empty() ? kCrLf : m_strEol.str(); }
 
 std::unique_ptr<CTemplateChunk> CTemplateChunk::Copy() const {
     auto c = std::make_unique<CTemplateChunk>(*this);
@@ -133,7 +147,7 @@ void CTemplateChunk::Serialize(archive::Archive& ar) {
         ar.WriteInt32(m_nEnd);
         ar.WriteBool(m_bEndOfLine);
         ar.WriteBool(m_bVisible);
-        ar.WriteString(m_strEol);
+        ar.WriteString(m_strEol.str());
         return;
     }
     const uint16_t schema = ar.GetObjectSchema();
@@ -157,9 +171,10 @@ void CTemplateChunk::Serialize(archive::Archive& ar) {
         m_strText = FromOldMarkers(std::move(m_strText));
         m_strEol = m_bEndOfLine ? kCrLf : std::string();
     } else {
-        m_strEol = ar.ReadString();
-        if (m_strEol != "" && m_strEol != "\r\n" && m_strEol != "\n" && m_strEol != "\r")
+        const std::string eol = ar.ReadString();
+        if (eol != "" && eol != "\r\n" && eol != "\n" && eol != "\r")
             throw archive::ArchiveError(archive::ArchiveError::Cause::BadFormat, "CTemplateChunk: bad line end");
+        m_strEol = eol;
     }
 }
 

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <array>
+#include <cassert>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/archive/archive.h"
 
@@ -43,6 +46,41 @@ enum ChunkState {
 // role bit; part of a change block against a file is its role bit times 16.
 inline constexpr int ChangedAgainst(int role) { return role * 16; }
 
+class CTemplateChunk;
+
+// The line break after a chunk: none, CR LF, LF or CR, kept in one byte and read as
+// its bytes. Other bytes are never a line break and are kept as none.
+class LineBreak {
+public:
+    LineBreak() = default;
+    LineBreak(std::string_view bytes) { *this = bytes; }  // NOLINT: reads as the bytes it holds
+    LineBreak& operator=(std::string_view bytes);
+    const std::string& str() const;
+    operator const std::string&() const { return str(); }  // NOLINT
+    bool empty() const { return m_code == 0; }
+    size_t size() const { return str().size(); }
+    friend bool operator==(const LineBreak&, const LineBreak&) = default;
+    friend bool operator==(const LineBreak& a, std::string_view b) { return a.str() == b; }
+
+private:
+    uint8_t m_code = 0;
+};
+
+// The chunk a chunk of the user's file was copied to in the merged file, indexed
+// by file slot like the other per-file links; only the merged file's slot is kept.
+class MergedLink {
+public:
+    CTemplateChunk*& operator[](int slot) {
+        assert(slot == kSlotMerged && "only the merged copy's link is kept");
+        (void)slot;
+        return m_p;
+    }
+    CTemplateChunk* operator[](int slot) const { return const_cast<MergedLink&>(*this)[slot]; }
+
+private:
+    CTemplateChunk* m_p = nullptr;
+};
+
 // Chunk kinds.
 enum ChunkKind { kKindMarkup = 1, kKindTextLine = 3, kKindPlainLine = 5 };
 
@@ -69,18 +107,16 @@ public:
     // the line break that ends the chunk is not part of it (see m_strEol).
     std::string m_strText;
     bool m_bEndOfLine = false;  // a line break follows this chunk in the file
-    std::string m_strEol;       // that line break's bytes: "\r\n", "\n" or "\r" ("" = "\r\n")
+    LineBreak m_strEol;         // that line break's bytes: "\r\n", "\n" or "\r" ("" = "\r\n")
     int m_nKind = -1;
     int m_nLine = -1;   // line counter when the chunk was made
     int m_nStart = -1;  // offset of the first byte in the file
     int m_nEnd = -1;    // offset of the last byte, line break included
     bool m_bVisible = false;
     int m_nState = 0;
-    // Per file slot, the corresponding chunk; only the merged copy's slot (3) is kept
-    // by the merge: the chunk of the user's file that a merged chunk was copied from
-    // points to that copy.
-    std::array<CTemplateChunk*, 4> m_pMatch{};
-    std::array<CTemplateChunk*, 4> m_pMatchEnd{};
+    // A chunk of the user's file that the merge copied points to its copy (slot 3).
+    MergedLink m_pMatch{};
+    MergedLink m_pMatchEnd{};
 
     // Not stored: 0-based position in the list that owns the chunk (kept by
     // CTemplateFile::Append), and whether it was its file's last chunk with no

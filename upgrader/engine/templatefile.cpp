@@ -9,6 +9,7 @@
 #include "platform/fileio.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "upgrader/engine/chunkrecords.h"
 
 namespace kor::upgrader {
 
@@ -38,12 +39,6 @@ void ReadChunkList(archive::Archive& ar, ChunkList& list) {
     }
 }
 
-void WriteChunkList(archive::Archive& ar, const ChunkList& list) {
-    ar.WriteCount(list.size());
-    for (const auto& c : list)
-        ar.WriteObject(c.get());
-}
-
 }  // namespace
 
 void AppendComparisonText(std::string& out, std::string_view text) {
@@ -66,7 +61,32 @@ void AppendComparisonText(std::string& out, std::string_view text) {
     }
 }
 
-const archive::ClassInfo CTemplateFile::kClass{"CTemplateFile", 4, &CreateFile};
+// The proposal as stored in the compact form: none, the same as the chunks (a merge
+// the user has not edited), or a list of its own.
+enum ProposalForm { kNoProposal = 0, kProposalIsChunks = 1, kOwnProposal = 2 };
+
+const archive::ClassInfo CTemplateFile::kClass{"CTemplateFile", 5, &CreateFile};
+
+void CTemplateFile::ReadCompact(archive::Archive& ar) {
+    m_nFormat = ar.ReadInt32();
+    m_strPath = ar.ReadString();
+    m_nRole = ar.ReadInt32();
+    m_nLines = ar.ReadInt32();
+    ReadChunkRecords(ar, m_chunks);
+    m_proposed.clear();
+    switch (ar.ReadInt32()) {
+    case kNoProposal:
+        break;
+    case kProposalIsChunks:
+        KeepProposed();
+        break;
+    case kOwnProposal:
+        ReadChunkRecords(ar, m_proposed);
+        break;
+    default:
+        throw archive::ArchiveError(archive::ArchiveError::Cause::BadFormat, "CTemplateFile: bad proposal form");
+    }
+}
 
 CTemplateChunk* CTemplateFile::Append(ChunkList& list, std::unique_ptr<CTemplateChunk> chunk) {
     chunk->m_nIndex = static_cast<int>(list.size());
@@ -403,17 +423,27 @@ void CTemplateFile::KeepProposed() {
 
 void CTemplateFile::Serialize(archive::Archive& ar) {
     if (ar.IsStoring()) {
-        WriteChunkList(ar, m_proposed);
+        // Schema 5: the compact form, each text stored once.
         ar.WriteInt32(m_nFormat);
         ar.WriteString(m_strPath);
         ar.WriteInt32(m_nRole);
         ar.WriteInt32(m_nLines);
-        WriteChunkList(ar, m_chunks);
+        WriteChunkRecords(ar, m_chunks);
+        const int form = m_proposed.empty()                         ? kNoProposal
+                         : SameStoredChunks(m_proposed, m_chunks) ? kProposalIsChunks
+                                                                  : kOwnProposal;
+        ar.WriteInt32(form);
+        if (form == kOwnProposal)
+            WriteChunkRecords(ar, m_proposed);
         return;
     }
     const uint16_t schema = ar.GetObjectSchema();
-    if (schema < 1 || schema > 4)
+    if (schema < 1 || schema > 5)
         throw archive::ArchiveError(archive::ArchiveError::Cause::BadSchema, "CTemplateFile: bad schema");
+    if (schema == 5) {
+        ReadCompact(ar);
+        return;
+    }
     m_proposed.clear();
     if (schema >= 4)
         ReadChunkList(ar, m_proposed);

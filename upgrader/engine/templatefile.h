@@ -36,7 +36,9 @@ void AppendComparisonText(std::string& out, std::string_view text);
 
 class CTemplateFile : public archive::Object {
 public:
-    static const archive::ClassInfo kClass;  // "CTemplateFile", schema 4
+    // "CTemplateFile", schema 5 (the compact form); schemas 1 to 4, one chunk object
+    // each, are read too.
+    static const archive::ClassInfo kClass;
     const archive::ClassInfo& GetClassInfo() const override { return kClass; }
     void Serialize(archive::Archive& ar) override;
 
@@ -82,6 +84,9 @@ public:
     ChunkList m_chunks;
     ChunkList m_proposed;
     int m_nFormat = kFormatMarkup;
+
+private:
+    void ReadCompact(archive::Archive& ar);
 };
 
 }  // namespace kor::upgrader
