@@ -272,16 +272,24 @@ private:
         const bool odd = ((fmid - bmid) & 1) != 0;
         int* fwd = m_fwd.data() + m_offset;
         int* bwd = m_bwd.data() + m_offset;
-        std::fill(fwd + dmin - 1, fwd + dmax + 2, kNoF);
-        std::fill(bwd + dmin - 1, bwd + dmax + 2, kNoB);
+        // Diagonals are cleared as the searches reach them ([flo, fhi] and [blo, bhi]
+        // hold meaningful values), so that a box costs what its search costs.
+        int flo = fmid, fhi = fmid, blo = bmid, bhi = bmid;
         fwd[fmid] = x0;
         bwd[bmid] = x1;
+        const auto reach = [](int* v, int& lo, int& hi, int want0, int want1, int none) {
+            for (; lo > want0; )
+                v[--lo] = none;
+            for (; hi < want1; )
+                v[++hi] = none;
+        };
         const auto& a = m_ra;
         const auto& b = m_rb;
         const auto same = [&](int x, int y) { return a[static_cast<size_t>(x)] == b[static_cast<size_t>(y)]; };
         for (int d = 1;; ++d) {
             // Both searches walk the diagonals from the top down, so that among
             // equally short edits the one that deletes first is found, as the tool does.
+            reach(fwd, flo, fhi, std::max(dmin, fmid - d) - 1, std::min(dmax, fmid + d) + 1, kNoF);
             for (int k = std::min(dmax, fmid + d); k >= std::max(dmin, fmid - d); --k) {
                 if (((k - fmid + d) & 1) != 0)
                     continue;
@@ -298,12 +306,13 @@ private:
                     ++y;
                 }
                 fwd[k] = x;
-                if (odd && bwd[k] != kNoB && x >= bwd[k]) {
+                if (odd && k >= blo && k <= bhi && bwd[k] != kNoB && x >= bwd[k]) {
                     xm = x;
                     ym = y;
                     return;
                 }
             }
+            reach(bwd, blo, bhi, std::max(dmin, bmid - d) - 1, std::min(dmax, bmid + d) + 1, kNoB);
             for (int k = std::min(dmax, bmid + d); k >= std::max(dmin, bmid - d); --k) {
                 if (((k - bmid + d) & 1) != 0)
                     continue;
@@ -320,7 +329,7 @@ private:
                     --y;
                 }
                 bwd[k] = x;
-                if (!odd && fwd[k] != kNoF && x <= fwd[k]) {
+                if (!odd && k >= flo && k <= fhi && fwd[k] != kNoF && x <= fwd[k]) {
                     xm = x;
                     ym = y;
                     return;

@@ -339,7 +339,10 @@ private:
 
 }  // namespace
 
-void CTemplateFile::TokenizeMarkup(ChunkList& list, std::string_view buf) { MarkupSplitter(list, buf).Run(); }
+void CTemplateFile::TokenizeMarkup(ChunkList& list, std::string_view buf) {
+    list.reserve(list.size() + buf.size() / 16);  // markup averages about that many bytes a chunk
+    MarkupSplitter(list, buf).Run();
+}
 
 int CTemplateFile::SplitLines(ChunkList& list, std::string_view buf) {
     int lines = 0;
@@ -417,6 +420,7 @@ bool CTemplateFile::GetText(std::string& out, int flags, const ChunkList* list) 
 }
 
 void CTemplateFile::KeepProposed() {
+    m_proposed.reserve(m_proposed.size() + m_chunks.size());
     for (const auto& c : m_chunks)
         Append(m_proposed, c->Copy());
 }

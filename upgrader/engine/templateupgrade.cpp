@@ -477,6 +477,7 @@ bool CTemplateUpgrade::BuildMerge() {
     CTemplateFile& old = *m_pOldFile;
     CTemplateFile& fresh = *m_pNewFile;
     m_pUpgradedFile->m_chunks.clear();
+    m_pUpgradedFile->m_chunks.reserve(static_cast<size_t>(std::max(user.Count(), fresh.Count())));
     m_conflicts.clear();
     m_strMergeEol = MergeLineEnd();
     // One alignment anchored on the original theme decides every chunk: the
