@@ -3,7 +3,9 @@
 // back and writes out the same bytes again.
 //
 // The host version is empty here (no registry), so seeds are documents written for
-// an empty host version, and the loader reads them whole.
+// an empty host version, and the loader reads them whole. They are written by the
+// current document writer; one of an earlier document version is kept beside them,
+// as the site owners' older documents are still read.
 #include <cstdlib>
 #include <fstream>
 #include <string>

@@ -11,6 +11,8 @@
 
 namespace kor::netwizard {
 
+class CDirectoryTreeControl;
+
 enum class ControlKind {
     Description,  // the page's description text (read-only, wrapped)
     Label,        // static text naming the control that follows it
@@ -43,6 +45,7 @@ struct PageControl {
     bool visible = true;
     std::vector<std::string> items;  // combo box entries
     int selected = -1;               // combo box: index of the selected entry, -1 none
+    CDirectoryTreeControl* tree = nullptr;  // tree: the directories it shows (owned by the page)
 
     // Controls that take input carry a help context id; texts, frames and pictures do not.
     bool TakesInput() const;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "netwizard/probes/testfiles.h"
+
 namespace kor::netwizard {
 
 WizardController::WizardController(const WizardOptions& options, NetworkSettings& mainRecord,
@@ -16,6 +18,8 @@ WizardController::WizardController(const WizardOptions& options, NetworkSettings
       m_bConfirmEachSetting(options.confirmEachDefault),
       m_bConfigureNewSettings(mainRecord.m_strCgiBinUrl.size() < 8) {
     for (CVerificationPage* page : m_pages) page->SetSheet(*this);
+    // A new wizard checks its test files afresh, in the data directory it was given.
+    TestFileCache::StartWizardRun(options.dataDirectory);
 }
 
 WizardController::~WizardController() = default;

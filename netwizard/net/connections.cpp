@@ -29,13 +29,6 @@ std::string Fill2(const std::string& text, const std::string& a, const std::stri
     return out;
 }
 
-std::string ErrorTextOf(const Error& error) {
-    std::string text;
-    int code = 0;
-    CNetworkUtils::GetInternetErrorText(error, text, code);
-    return text;
-}
-
 void Show(bool quiet, const std::string& text) {
     if (!quiet) CNetworkUtils::ShowMessage(text);
 }
@@ -43,6 +36,13 @@ void Show(bool quiet, const std::string& text) {
 constexpr const char* kNoInternet = "The wizard is unable to establish an internet connection.  The error was \"%s\".";
 
 }  // namespace
+
+std::string ErrorTextOf(const Error& error) {
+    std::string text;
+    int code = 0;
+    CNetworkUtils::GetInternetErrorText(error, text, code);
+    return text;
+}
 
 std::string FtpConnectFailureText(const std::string& server, const Error& error) {
     const char* text;
@@ -166,26 +166,23 @@ bool WriteFtpFile(inet::FtpConnection& connection, bool quiet, const std::string
                   const std::string& remoteName, const char* data, size_t length, inet::TransferType type) {
     Status s = connection.PutFile(remoteName, std::string_view(data, length), type);
     if (s) return true;
-    if (!quiet) {
-        const std::string text = ErrorTextOf(s.error());
-        switch (s.error().code) {
-        case inet::kErrorExtendedError:
-            CNetworkUtils::ShowMessage(Fill(refusalMessage, text));
-            break;
-        case inet::kErrorConnectionReset:
-            CNetworkUtils::ShowMessage(
-                "The connection to the FTP server was reset during testing.  This means the network is too busy.  "
-                "Try again later or contact your system administrator or ISP to resolve the situation.");
-            break;
-        default:
-            CNetworkUtils::ShowMessage(Fill(
-                "The wizard received an error connecting to the FTP server during testing.  Try again later or "
-                "contact your system administrator or ISP to resolve the situation.  The specific error was: %s",
-                text));
-            break;
-        }
-    }
+    if (!quiet) CNetworkUtils::ShowMessage(FtpOperationFailureText(refusalMessage, s.error()));
     return false;
+}
+
+std::string FtpOperationFailureText(const std::string& refusalMessage, const Error& error) {
+    const std::string text = ErrorTextOf(error);
+    switch (error.code) {
+    case inet::kErrorExtendedError:
+        return Fill(refusalMessage, text);
+    case inet::kErrorConnectionReset:
+        return "The connection to the FTP server was reset during testing.  This means the network is too busy.  "
+               "Try again later or contact your system administrator or ISP to resolve the situation.";
+    default:
+        return Fill("The wizard received an error connecting to the FTP server during testing.  Try again later or "
+                    "contact your system administrator or ISP to resolve the situation.  The specific error was: %s",
+                    text);
+    }
 }
 
 bool OpenHttpConnection(bool quiet, SessionPtr& session, HttpConnectionPtr& connection, NetworkSettings& record,

@@ -46,11 +46,19 @@ bool CanEnterFtpDirectory(inet::FtpConnection& connection, const std::string& pa
 bool WriteFtpFile(inet::FtpConnection& connection, bool quiet, const std::string& refusalMessage,
                   const std::string& remoteName, const char* data, size_t length, inet::TransferType type);
 
+// The message for a failed FTP file or directory operation: refusalMessage (one "%s"
+// for the server's text) when the server refused (12003), the "connection reset"
+// text for 12031, else the "error connecting to the FTP server during testing" text.
+std::string FtpOperationFailureText(const std::string& refusalMessage, const Error& error);
+
 // Opens the HTTP session and a connection to the server and port of address.
 // failureMessage (one "%s" for the error text) is shown when the address cannot be
 // used.
 bool OpenHttpConnection(bool quiet, SessionPtr& session, HttpConnectionPtr& connection, NetworkSettings& record,
                         ui::ProgressWindow* progress, const std::string& address, const std::string& failureMessage);
+
+// The text of a failed internet operation, as the wizard's messages quote it.
+std::string ErrorTextOf(const Error& error);
 
 // The message of OpenFtpConnection for a failed login, chosen by the error code.
 std::string FtpConnectFailureText(const std::string& server, const Error& error);

@@ -1,7 +1,31 @@
 // The FTP account page.
 #include "netwizard/pages/ftpserverpage.h"
 
+#include "netwizard/frame/messagetext.h"
+#include "netwizard/frame/waitdialog.h"
+#include "netwizard/frame/wizardcontroller.h"
+#include "netwizard/net/connections.h"
+#include "netwizard/net/ftpchmod.h"
+#include "netwizard/net/networkutils.h"
+#include "netwizard/net/proxysession.h"
+
 namespace kor::netwizard {
+
+namespace {
+
+// The field to blame for a failed login, by the error's code.
+int FocusForLoginError(int code) {
+    switch (code) {
+    case inet::kErrorIncorrectUserName:
+    case inet::kErrorIncorrectPassword:
+    case inet::kErrorLoginFailure:
+        return CFtpServerPage::IDC_USER;
+    default:
+        return CFtpServerPage::IDC_SERVER;
+    }
+}
+
+}  // namespace
 
 CFtpServerPage::CFtpServerPage()
     : CFtpServerPage(IDD, "FTP Account", 2,
@@ -26,12 +50,125 @@ CFtpServerPage::CFtpServerPage(int pageId, std::string caption, int stepCount, s
 
 bool CFtpServerPage::OnInitDialog() { return InitPage(m_strDescription, IDC_DESCRIPTION); }
 
+void CFtpServerPage::OnSetActive() {
+    CVerificationPage::OnSetActive();
+    UpdateButtons();
+}
+
+void CFtpServerPage::UpdateButtons() {
+    const bool filled = !Control(IDC_SERVER)->value.empty() && !Control(IDC_USER)->value.empty();
+    SetWizardButtons(filled ? (kWizBack | kWizNext) : kWizBack);
+}
+
+void CFtpServerPage::OnControlChanged(int controlId) {
+    // Another host may run another FTP service: its greeting is checked afresh.
+    if (controlId == IDC_SERVER) Settings().m_bOldMicrosoftFtpServer = false;
+    if (controlId == IDC_SERVER || controlId == IDC_USER) UpdateButtons();
+}
+
 void CFtpServerPage::DoDataExchange(DataExchange& dx) {
     NetworkSettings& r = Settings();
     dx.Text(IDC_SERVER, r.m_strFtpServerAddress);
     dx.Text(IDC_USER, r.m_strFtpUserName);
     dx.Text(IDC_PASSWORD, r.m_strFtpPassword);
     dx.Check(IDC_PASSIVE, r.m_bPassiveFtp);
+}
+
+bool CFtpServerPage::Derive() {
+    NetworkSettings& r = Settings();
+    CWaitDialog& progress = Progress();
+    progress.SetStatus("Testing current settings", 0);
+    if (progress.SetProgress(1, 0)) return false;
+    const bool before = r.m_bPassiveFtp;
+    for (bool passive : {true, false}) {
+        r.m_bPassiveFtp = passive;
+        if (Verify(true)) return true;
+        if (progress.IsCancelled() || Sheet().HasEndedWithError()) break;
+    }
+    r.m_bPassiveFtp = before;
+    return false;
+}
+
+bool CFtpServerPage::Verify(bool quiet) {
+    SetFocusControl(0);  // only this check's failure names a field
+    NetworkSettings& r = Settings();
+    CWaitDialog& progress = Progress();
+    const int bar = SelectBar();
+    progress.SetStepCount(3, bar);
+    progress.SetStatus("Checking the hostname", bar);
+    if (progress.SetProgress(0, bar)) return false;
+
+    auto fail = [&](const std::string& message, int focus) {
+        if (!quiet) ShowWizardMessage(message);
+        SetFocusControl(focus);
+        return false;
+    };
+    // The address may name a port ("host:port"); the name is what must be valid.
+    const std::string host = SplitServerAddress(r.m_strFtpServerAddress, 21).host;
+    std::string message;
+    int code = 0;
+    if (!CNetworkUtils::ValidateServerName(host, message)) return fail(message, IDC_SERVER);
+    if (!CNetworkUtils::CheckHostName(host, code, message))
+        return fail(FillText("The wizard is unable to verify the FTP server hostname.  Check the hostname. %s",
+                             {message}),
+                    IDC_SERVER);
+    if (progress.IsCancelled()) return false;
+    if (r.m_strFtpUserName.empty()) return fail("An FTP username is required.", IDC_USER);
+
+    progress.SetStatus("Contacting host", bar);
+    if (progress.SetProgress(1, bar)) return false;
+    if (!CheckLogin(quiet, bar)) return false;
+    return CheckGreeting();
+}
+
+bool CFtpServerPage::CheckLogin(bool quiet, int bar) {
+    NetworkSettings& r = Settings();
+    CWaitDialog& progress = Progress();
+    ProxySession proxy(r);
+    SessionPtr session;
+    if (!proxy.OpenFtpSession(session)) {
+        if (!quiet)
+            ShowWizardMessage(FillText("The wizard is unable to establish an internet connection.  The error was \"%s\".",
+                                       {ErrorTextOf(proxy.lastError())}));
+        return false;
+    }
+    progress.SetStatus(r.m_bPassiveFtp ? "Checking the server, username, and password for a passive connection"
+                                       : "Checking the server, username, and password for an active connection",
+                       bar);
+    if (progress.SetProgress(2, bar)) return false;
+
+    const ServerAddress server = SplitServerAddress(r.m_strFtpServerAddress, 21);
+    Error error;
+    auto connection = session->ConnectFtp(server.host, server.port, r.m_strFtpUserName, r.m_strFtpPassword,
+                                          r.m_bPassiveFtp);
+    if (!connection) {
+        error = connection.error();
+    } else {
+        // A new account's home is empty: an empty listing is a good one.
+        auto listing = (*connection)->List();
+        if (!listing) error = listing.error();
+    }
+    if (error.code == 0) return true;
+    if (!quiet) ShowWizardMessage(FtpConnectFailureText(r.m_strFtpServerAddress, error));
+    SetFocusControl(FocusForLoginError(error.code));
+    return false;
+}
+
+bool CFtpServerPage::CheckGreeting() {
+    NetworkSettings& r = Settings();
+    if (r.m_bOldMicrosoftFtpServer) return true;
+    ProxySession proxy(r);
+    CFtpChmod channel(proxy, r.m_strFtpServerAddress, r.m_strFtpUserName, r.m_strFtpPassword, r.m_bPassiveFtp);
+    bool oldServer = false;
+    if (!channel.CheckGreeting(oldServer) || !oldServer) return true;
+    r.m_bOldMicrosoftFtpServer = true;
+    ShowWizardMessage(FillText(
+        "The version of the Microsoft FTP server running on %s causes problems with the Net Setup Wizard.\r\n"
+        "It is recommended that you cancel the Wizard and configure the network settings manually (see Advanced | "
+        "Network Settings).\r\nThe problem does not affect the normal operation of Storlane.\r\nPlease contact your "
+        "Korvane reseller or Korvane Support as appropriate for further information and assistance.",
+        {r.m_strFtpServerAddress}));
+    return false;
 }
 
 }  // namespace kor::netwizard

@@ -1,8 +1,9 @@
 // CFtpServerPage: the FTP account with which the host uploads the site (host, user
 // name, password, passive transfers).
 //
-// Derive finds nothing yet (the page is always shown) and Verify accepts the values
-// entered.
+// Derive logs in with passive transfers, then with active ones, and keeps the mode
+// that works. Verify checks the host name, logs in and lists the login directory, and
+// warns once about the old Microsoft FTP service.
 #pragma once
 
 #include <string>
@@ -24,13 +25,24 @@ public:
     CFtpServerPage();
 
     bool OnInitDialog() override;
+    void OnSetActive() override;
+    void OnControlChanged(int controlId) override;
     void DoDataExchange(DataExchange& dx) override;
-    bool Verify(bool) override { return true; }
+    bool Derive() override;
+    bool Verify(bool quiet) override;
 
 protected:
     CFtpServerPage(int pageId, std::string caption, int stepCount, std::string description);
+    // Next only when host and user name are filled in.
+    void UpdateButtons();
 
 private:
+    // Logs in and lists the login directory; false after the message (unless quiet)
+    // with the focus on the field to blame.
+    bool CheckLogin(bool quiet, int bar);
+    // The old Microsoft FTP service is named once (also when quiet); false then.
+    bool CheckGreeting();
+
     std::string m_strDescription;
 };
 

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "netwizard/frame/contexthelp.h"
+#include "netwizard/ui/directorytreeview.h"
 #include "netwizard/ui/filterededit.h"
 #include "netwizard/ui/helppopup.h"
 #include "netwizard/ui/qtext.h"
@@ -249,10 +250,16 @@ QWidget* CPageView::CreateWidget(const PageControl& control, QWidget* parent) {
         widget = new QGroupBox(LabelText(control.text), parent);
         break;
     case ControlKind::Tree: {
-        auto* tree = new QTreeWidget(parent);
-        tree->setHeaderHidden(true);
-        tree->setMinimumWidth(180);
-        widget = tree;
+        if (control.tree) {
+            auto* tree = new CDirectoryTreeView(*control.tree, parent);
+            tree->onSelectionChanged = [this, id] { UserChanged(id); };
+            widget = tree;
+        } else {
+            auto* tree = new QTreeWidget(parent);
+            tree->setHeaderHidden(true);
+            tree->setMinimumWidth(180);
+            widget = tree;
+        }
         break;
     }
     case ControlKind::Button: {
@@ -321,7 +328,8 @@ void CPageView::PageChanged() {
 }
 
 void CPageView::Refresh(const PageControl& control, QWidget* widget) {
-    widget->setEnabled(control.enabled);
+    // A tree that could not be built stays greyed.
+    widget->setEnabled(control.enabled && (!control.tree || control.tree->IsEnabled()));
     widget->setVisible(control.visible);
     switch (control.kind) {
     case ControlKind::Description:

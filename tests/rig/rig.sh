@@ -18,7 +18,31 @@
 # "smtp" starts the mail server (smtpserver.py): AUTH PLAIN, LOGIN and CRAM-MD5 with
 # KOR_RIG_SMTP_USER/KOR_RIG_SMTP_PASSWORD; messages land in KOR_RIG_MAIL_DIR.
 #
-#   rig.sh start [--env FILE] [--only ftp,http,https,proxy,smtp] [--watch PID]
+# More of the shared host, under KOR_RIG_HOSTING (a host file system whose accounts
+# live in home/NAME), for the wizard's directory search and its failures:
+#   KOR_RIG_WWW_USER      logs in to home/NAME/www, its web root (the site on
+#                         KOR_RIG_WWW_HTTP_PORT), with cgi-bin in home/NAME/cgi-bin
+#                         beside it (served as /cgi-bin/); it sees the whole host tree
+#   KOR_RIG_CATALOG_USER  home/NAME/public_html with cgi-bin, no kcatalog; owns nothing,
+#                         so it writes only where everybody may (othersonly)
+#   KOR_RIG_LOCKED_USER   the same, and the server refuses it SITE CHMOD
+#   KOR_RIG_ROCGI_USER    home/NAME/public_html whose cgi-bin it cannot write
+#   KOR_RIG_ACTIVE_USER   home/NAME/public_html; passive transfers are refused
+# Their public_html is the site http://127.0.0.1:KOR_RIG_USERS_HTTP_PORT/~NAME/.
+# The FTP server also takes anonymous logins (any password, an empty folder).
+#
+# "oldftp" is a second FTP server with the same accounts whose greeting names the old
+# Microsoft FTP service (KOR_RIG_OLD_FTP_PORT).
+#
+# "outside" is the Internet behind a firewall: an anonymous FTP server and a web site
+# on 127.0.0.2 (ports KOR_RIG_OUTSIDE_FTP_PORT, KOR_RIG_OUTSIDE_HTTP_PORT) that
+# are known as "localhost" only to the proxies, so that "localhost:PORT" resolves on
+# this machine but cannot be reached from it directly. The proxies reach them: squid
+# (with "proxy") on KOR_RIG_PROXY_PORT with a login and on KOR_RIG_PROXY_OPEN_PORT
+# without one, and an FTP proxy taking "USER user@host:port" (ftpproxy.py) on
+# KOR_RIG_FTP_PROXY_PORT.
+#
+#   rig.sh start [--env FILE] [--only ftp,http,https,proxy,smtp,outside,oldftp] [--watch PID]
 #   rig.sh stop  [--env FILE]
 #
 # Without --only every server starts.#
@@ -31,7 +55,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cmd="${1:-}"
 shift || true
 envfile="${KOR_RIG_ENV:-/tmp/kor-rig-$(id -u).env}"
-only="ftp,http,https,proxy,smtp"
+only="ftp,http,https,proxy,smtp,outside,oldftp"
 watch=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -55,15 +79,17 @@ PY
 
 secret() { head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
 
-wait_port() {  # PORT PID NAME
+wait_port_at() {  # ADDRESS PORT PID NAME
   for _ in $(seq 1 200); do
-    if ! kill -0 "$2" 2>/dev/null; then echo "rig.sh: $3 did not start" >&2; return 1; fi
-    if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then return 0; fi
+    if ! kill -0 "$3" 2>/dev/null; then echo "rig.sh: $4 did not start" >&2; return 1; fi
+    if (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; then return 0; fi
     sleep 0.05
   done
-  echo "rig.sh: $3 is not listening on port $1" >&2
+  echo "rig.sh: $4 is not listening on $1 port $2" >&2
   return 1
 }
+
+wait_port() { wait_port_at 127.0.0.1 "$@"; }  # PORT PID NAME
 
 alive() {  # PID: running and not a zombie
   local state
@@ -102,15 +128,34 @@ start_rig() {
   www="$home/public_html"
   mkdir -p "$www/cgi-bin" "$www/kcatalog" "$dir/tmp"
   printf '<html><body>Storlane rig</body></html>\n' >"$www/index.html"
+  hosting="$dir/hosting"
+  www_user=wwwuser catalog_user=cataloguser locked_user=lockeduser rocgi_user=rocgiuser active_user=activeuser
+  mkdir -p "$hosting/home/$www_user/www" "$hosting/home/$www_user/cgi-bin" "$hosting/empty" "$dir/pub" \
+    "$dir/outside"
+  printf '<html><body>Storlane rig: www</body></html>\n' >"$hosting/home/$www_user/www/index.html"
+  for u in "$catalog_user" "$locked_user" "$rocgi_user" "$active_user"; do
+    mkdir -p "$hosting/home/$u/public_html/cgi-bin"
+    printf '<html><body>Storlane rig: %s</body></html>\n' "$u" >"$hosting/home/$u/public_html/index.html"
+  done
+  # Accounts that own nothing can write only where everybody may.
+  for u in "$catalog_user" "$locked_user"; do
+    chmod 0777 "$hosting/home/$u/public_html" "$hosting/home/$u/public_html/cgi-bin"
+  done
+  printf '<html><body>Storlane rig: the outside</body></html>\n' >"$dir/outside/index.html"
+  # What the proxies know as "localhost": the outside.
+  printf '127.0.0.2 localhost\n' >"$dir/outside.hosts"
   runas=()
   if [ "$(id -u)" -eq 0 ]; then
     runas=(/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups --)
   fi
-  read -r ftp_port http_port proxy_port https_port smtp_port <<<"$(free_ports 5)"
+  read -r ftp_port http_port proxy_port https_port smtp_port www_http_port users_http_port proxy_open_port \
+    outside_ftp_port outside_http_port ftp_proxy_port old_ftp_port <<<"$(free_ports 12)"
   ftp_user=webuser; ftp_password="$(secret)"
   site_user=shopuser; site_password="$(secret)"
   smtp_user=mailuser; smtp_password="$(secret)"
   nosite_user=nositeuser; nosite_password="$(secret)"
+  www_password="$(secret)" catalog_password="$(secret)" locked_password="$(secret)" rocgi_password="$(secret)"
+  active_password="$(secret)"
   proxy_login_server=webhost.invalid
   proxy_user=proxyuser; proxy_password="$(secret)"
   pids=""
@@ -120,7 +165,7 @@ start_rig() {
     echo "KOR_RIG_WWW=$www"
   } >"$envfile.tmp"
 
-  if wants ftp; then
+  if wants ftp || wants oldftp; then
     # webuser may do everything; nositeuser is refused SITE CHMOD; the third
     # account is how an FTP proxy would see webuser: "user@server". shopuser is the
     # shop's account on the shared host: its home holds public_html/.
@@ -129,7 +174,17 @@ start_rig() {
       "$site_user" "$site_password" "$home" "elradfmwMT" \
       "$nosite_user" "$nosite_password" "$www" "elradfmwT" \
       "$ftp_user@$proxy_login_server" "$ftp_password" "$www" "elradfmwMT" >"$dir/ftp.accounts"
+    printf '%s\t%s\t%s\t%s\t%s\n' \
+      anonymous - "$dir/pub" "elr" "" \
+      "$www_user" "$www_password" "$hosting" "elradfmwMT" "cwd=/home/$www_user/www" \
+      "$catalog_user" "$catalog_password" "$hosting/home/$catalog_user" "elradfmwMT" "othersonly" \
+      "$locked_user" "$locked_password" "$hosting/home/$locked_user" "elradfmwT" "othersonly" \
+      "$rocgi_user" "$rocgi_password" "$hosting/home/$rocgi_user" "elradfmwMT" "readonly=/public_html/cgi-bin" \
+      "$active_user" "$active_password" "$hosting/home/$active_user" "elradfmwMT" "active" >>"$dir/ftp.accounts"
     chmod 600 "$dir/ftp.accounts"
+  fi
+  if wants outside; then
+    printf 'anonymous\t-\t%s\telr\n' "$dir/pub" >"$dir/outside-ftp.accounts"
   fi
   if wants https; then
     # Self-signed, so the certificate is its own CA.
@@ -139,11 +194,11 @@ start_rig() {
       -keyout "$dir/https.key" -out "$dir/https.crt" >/dev/null 2>&1
     chmod 600 "$dir/https.key"
   fi
-  if wants http || wants https; then
-    modules='"mod_cgi"'
+  if wants http || wants https || wants outside; then
+    modules='"mod_alias", "mod_userdir", "mod_cgi"'
     tls=""
     if wants https; then
-      modules='"mod_cgi", "mod_openssl"'
+      modules='"mod_alias", "mod_userdir", "mod_cgi", "mod_openssl"'
       tls="\$SERVER[\"socket\"] == \"127.0.0.1:$https_port\" {
   ssl.engine = \"enable\"
   ssl.pemfile = \"$dir/https.crt\"
@@ -161,15 +216,30 @@ server.upload-dirs = ("$dir/tmp")
 server.stat-cache-engine = "disable"
 index-file.names = ("index.html")
 mimetype.assign = (".html" => "text/html", ".txt" => "text/plain", "" => "application/octet-stream")
-\$HTTP["url"] =~ "^/cgi-bin/" { cgi.assign = (".pl" => "", ".cgi" => "") }
+\$HTTP["url"] =~ "/cgi-bin/" { cgi.assign = (".pl" => "", ".cgi" => "") }
+\$SERVER["socket"] == "127.0.0.1:$www_http_port" {
+  server.document-root = "$hosting/home/$www_user/www"
+  alias.url = ("/cgi-bin/" => "$hosting/home/$www_user/cgi-bin/")
+}
+\$SERVER["socket"] == "127.0.0.1:$users_http_port" {
+  server.document-root = "$hosting/empty"
+  userdir.basepath = "$hosting/home/"
+  userdir.path = "public_html"
+}
 $tls
 CONF
+    if wants outside; then
+      printf '$SERVER["socket"] == "127.0.0.2:%s" { server.document-root = "%s" }\n' \
+        "$outside_http_port" "$dir/outside" >>"$dir/lighttpd.conf"
+    fi
   fi
   if wants proxy; then
     htpasswd -b -c -B "$dir/squid.passwd" "$proxy_user" "$proxy_password" >/dev/null 2>&1
     cat >"$dir/squid.conf" <<CONF
 http_port 127.0.0.1:$proxy_port
+http_port 127.0.0.1:$proxy_open_port name=open
 visible_hostname storlane-rig
+hosts_file $dir/outside.hosts
 pid_filename $dir/squid.pid
 cache_log $dir/squid-cache.log
 access_log stdio:$dir/squid-access.log
@@ -183,6 +253,8 @@ auth_param basic children 2 startup=1 idle=1
 auth_param basic realm Storlane rig proxy
 auth_param basic credentialsttl 1 seconds
 authenticate_ttl 1 seconds
+acl open_port myportname open
+http_access allow open_port
 acl authenticated proxy_auth REQUIRED
 http_access allow authenticated
 http_access deny all
@@ -195,7 +267,7 @@ CONF
   fi
   # The servers may run as "nobody", who need not be able to reach this checkout
   # (it may sit under a private home folder): they get their own copy of the scripts.
-  cp "$here/ftpserver.py" "$here/smtpserver.py" "$dir/"
+  cp "$here/ftpserver.py" "$here/ftpproxy.py" "$here/smtpserver.py" "$dir/"
   if [ "$(id -u)" -eq 0 ]; then chown -R nobody:nogroup "$dir"; fi
 
   if wants ftp; then
@@ -211,12 +283,49 @@ CONF
       echo "KOR_RIG_FTP_PROXY_LOGIN_SERVER=$proxy_login_server"
       echo "KOR_RIG_SITE_USER=$site_user"
       echo "KOR_RIG_SITE_PASSWORD=$site_password"
+      echo "KOR_RIG_HOSTING=$hosting"
+      echo "KOR_RIG_WWW_USER=$www_user"
+      echo "KOR_RIG_WWW_PASSWORD=$www_password"
+      echo "KOR_RIG_CATALOG_USER=$catalog_user"
+      echo "KOR_RIG_CATALOG_PASSWORD=$catalog_password"
+      echo "KOR_RIG_LOCKED_USER=$locked_user"
+      echo "KOR_RIG_LOCKED_PASSWORD=$locked_password"
+      echo "KOR_RIG_ROCGI_USER=$rocgi_user"
+      echo "KOR_RIG_ROCGI_PASSWORD=$rocgi_password"
+      echo "KOR_RIG_ACTIVE_USER=$active_user"
+      echo "KOR_RIG_ACTIVE_PASSWORD=$active_password"
     } >>"$envfile.tmp"
   fi
-  if wants http || wants https; then
+  if wants oldftp; then
+    "${runas[@]}" /usr/bin/python3 "$dir/ftpserver.py" "$old_ftp_port" "$dir/ftp.accounts" 127.0.0.1 \
+      "storlane-rig Microsoft FTP Service (Version 4.0)." >"$dir/old-ftp.log" 2>&1 </dev/null &
+    pids="$pids $!"; wait_port "$old_ftp_port" "$!" "the old FTP server"
+    echo "KOR_RIG_OLD_FTP_PORT=$old_ftp_port" >>"$envfile.tmp"
+  fi
+  if wants outside; then
+    "${runas[@]}" /usr/bin/python3 "$dir/ftpserver.py" "$outside_ftp_port" "$dir/outside-ftp.accounts" 127.0.0.2 \
+      >"$dir/outside-ftp.log" 2>&1 </dev/null &
+    pids="$pids $!"; wait_port_at 127.0.0.2 "$outside_ftp_port" "$!" "the outside FTP server"
+    "${runas[@]}" /usr/bin/python3 "$dir/ftpproxy.py" "$ftp_proxy_port" "$dir/outside.hosts" \
+      >"$dir/ftpproxy.log" 2>&1 </dev/null &
+    pids="$pids $!"; wait_port "$ftp_proxy_port" "$!" "the FTP proxy"
+    {
+      echo "KOR_RIG_OUTSIDE_FTP_PORT=$outside_ftp_port"
+      echo "KOR_RIG_FTP_PROXY_PORT=$ftp_proxy_port"
+    } >>"$envfile.tmp"
+  fi
+  if wants http || wants https || wants outside; then
     "${runas[@]}" /usr/sbin/lighttpd -D -f "$dir/lighttpd.conf" >"$dir/lighttpd.log" 2>&1 </dev/null &
     pids="$pids $!"; wait_port "$http_port" "$!" "the HTTP server"
-    echo "KOR_RIG_HTTP_PORT=$http_port" >>"$envfile.tmp"
+    {
+      echo "KOR_RIG_HTTP_PORT=$http_port"
+      echo "KOR_RIG_WWW_HTTP_PORT=$www_http_port"
+      echo "KOR_RIG_USERS_HTTP_PORT=$users_http_port"
+    } >>"$envfile.tmp"
+    if wants outside; then
+      wait_port_at 127.0.0.2 "$outside_http_port" "$!" "the outside web site"
+      echo "KOR_RIG_OUTSIDE_HTTP_PORT=$outside_http_port" >>"$envfile.tmp"
+    fi
     if wants https; then
       wait_port "$https_port" "$!" "the HTTPS listener"
       {
@@ -226,10 +335,12 @@ CONF
     fi
   fi
   if wants proxy; then
-    "${runas[@]}" /usr/sbin/squid -N -f "$dir/squid.conf" >"$dir/squid.log" 2>&1 </dev/null &
+    # A service name of its own: squids of other rigs keep their shared memory apart.
+    "${runas[@]}" /usr/sbin/squid -n "korrig$proxy_port" -N -f "$dir/squid.conf" >"$dir/squid.log" 2>&1 </dev/null &
     pids="$pids $!"; wait_port "$proxy_port" "$!" "the proxy"
     {
       echo "KOR_RIG_PROXY_PORT=$proxy_port"
+      echo "KOR_RIG_PROXY_OPEN_PORT=$proxy_open_port"
       echo "KOR_RIG_PROXY_USER=$proxy_user"
       echo "KOR_RIG_PROXY_PASSWORD=$proxy_password"
     } >>"$envfile.tmp"
@@ -259,5 +370,5 @@ CONF
 case "$cmd" in
   start) start_rig ;;
   stop) stop_rig ;;
-  *) echo "usage: rig.sh start|stop [--env FILE] [--only ftp,http,https,proxy,smtp] [--watch PID]" >&2; exit 2 ;;
+  *) echo "usage: rig.sh start|stop [--env FILE] [--only ftp,http,https,proxy,smtp,outside,oldftp] [--watch PID]" >&2; exit 2 ;;
 esac

@@ -30,6 +30,11 @@ public:
     // none or `i` is out of range.
     int ToRight(int i) const { return Map(i, m_leftToRight, m_leftRecord, true); }
     int ToLeft(int j) const { return Map(j, m_rightToLeft, m_rightRecord, false); }
+    // The right chunk that left chunk `i` is common with; -1 when `i` is in a
+    // difference or out of range.
+    int CommonRight(int i) const {
+        return i >= 0 && i < static_cast<int>(m_leftToRight.size()) ? m_leftToRight[static_cast<size_t>(i)] : -1;
+    }
 
     // The right chunks that stand for the left run [first, last]: common chunks map
     // one to one, a difference inside or at either end takes its whole right side,

@@ -11,8 +11,9 @@
 
 namespace kor::upgrader {
 
-// A conflict the merge reported (its log says so) but could not show as Conflict
-// chunks: the proposed file holds the theme's text and not the user's change.
+// A conflict the log reports with no Conflict chunk in the proposal: an item of a
+// document saved by an older version, whose merge put the theme's text in place of
+// the user's change. A merge made now shows every conflict as Conflict chunks.
 bool HasHiddenConflict(const CTemplateUpgrade& item);
 // Conflict runs left in the item's merged file.
 int ConflictsLeft(const CTemplateUpgrade& item);

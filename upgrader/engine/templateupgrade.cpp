@@ -461,10 +461,7 @@ void CTemplateUpgrade::AppendRange(const CTemplateFile& file, int first, int end
         CTemplateChunk* source = file.At(i);
         CTemplateChunk* copy = AppendMerged(*source, state);
         if (!user) {
-            if (copy->m_bEndOfLine)
-                copy->m_strEol = m_strMergeEol;
-            if (copy->m_strText.find_first_of("\r\n") != std::string::npos)
-                copy->m_strText = WithLineEnds(copy->m_strText, m_strMergeEol);
+            TakeLineEnds(*copy, m_strMergeEol);
         } else if (state != kStateStandard) {
             source->m_pMatch[kSlotMerged] = copy;
             source->m_pMatchEnd[kSlotMerged] = copy;
@@ -491,31 +488,84 @@ bool CTemplateUpgrade::BuildMerge() {
     MarkFromHunks(*mine, old, user, kRoleUser);
     MarkFromHunks(*theirs, old, fresh, kRoleNew);
 
-    for (const MergeRegion& r : MergeRegions(*mine, *theirs, old.Count(), user.m_chunks, fresh.m_chunks)) {
-        switch (r.kind) {
-        case MergeRegion::kUnchanged:  // the same in all three, line ends aside
-            AppendRange(user, r.u0, r.u1, kStateStandard);
-            break;
-        case MergeRegion::kTheme:
-            AppendRange(fresh, r.n0, r.n1, kStateNewTheme);
-            break;
-        case MergeRegion::kUser:
-            if (r.u0 == r.u1)  // deleted by the user: shown, not written
-                AppendRange(fresh, r.n0, r.n1, kStateDeleted);
-            else
-                AppendRange(user, r.u0, r.u1, kStateUserModified);
-            break;
-        case MergeRegion::kBoth:
-            AppendRange(user, r.u0, r.u1, kStateUserModified);
-            break;
-        case MergeRegion::kConflict:
-            m_conflicts.push_back({m_pUpgradedFile->Count(), r.u1 - r.u0, r.n1 - r.n0, r.o0, r.o1});
-            AppendRange(user, r.u0, r.u1, kStateConflict);
-            AppendRange(fresh, r.n0, r.n1, kStateConflict);
-            break;
-        }
-    }
+    const std::vector<MergeRegion> regions = MergeRegions(*mine, *theirs, old.Count(), user.m_chunks, fresh.m_chunks);
+    m_conflicts = MergeConflicts(regions);
+    for (const MergeRegion& r : regions)
+        for (const MergePiece& p : MergePieces(r))
+            AppendRange(p.fromUser ? user : fresh, p.first, p.end, p.state);
     return true;
+}
+
+namespace {
+
+// Chunks [first, first + n) of `a` hold the texts of b[bFirst, bFirst + n), line
+// ends aside (a merged copy of a last line gets a line break when more follows).
+bool SameTexts(const ChunkList& a, int first, const ChunkList& b, int bFirst, int n) {
+    const auto fits = [n](const ChunkList& l, int f) { return f >= 0 && n >= 0 && f + n <= static_cast<int>(l.size()); };
+    if (!fits(a, first) || !fits(b, bFirst))
+        return false;
+    for (int k = 0; k < n; ++k)
+        if (!SameTextLineEndsAside(a[static_cast<size_t>(first + k)]->m_strText, b[static_cast<size_t>(bFirst + k)]->m_strText))
+            return false;
+    return true;
+}
+
+bool IsConflict(const std::unique_ptr<CTemplateChunk>& c) { return c->m_nState == kStateConflict; }
+
+// `conflicts` are exactly the Conflict chunks of `proposed`, each side holding
+// the texts of its version's chunks.
+bool ConflictsFit(const std::vector<MergeConflict>& conflicts, const ChunkList& proposed, const ChunkList& user,
+                  const ChunkList& theme) {
+    size_t held = 0;
+    for (const MergeConflict& c : conflicts) {
+        const int themeAt = c.first + c.userCount;
+        if (!SameTexts(proposed, c.first, user, c.userFirst, c.userCount) ||
+            !SameTexts(proposed, themeAt, theme, c.themeFirst, c.themeCount))
+            return false;
+        const auto begin = proposed.begin() + c.first, end = begin + c.userCount + c.themeCount;
+        if (!std::all_of(begin, end, IsConflict))
+            return false;
+        held += static_cast<size_t>(c.userCount + c.themeCount);
+    }
+    return held == static_cast<size_t>(std::count_if(proposed.begin(), proposed.end(), IsConflict));
+}
+
+}  // namespace
+
+Result<std::vector<MergeConflict>> CTemplateUpgrade::ProposalConflicts(const std::string& tool) const {
+    using Out = Result<std::vector<MergeConflict>>;
+    if (!m_pUpgradedFile || !m_pUserFile || !m_pOldFile || !m_pNewFile)
+        return Out::Fail("the item has no proposed merge");
+    const ChunkList& proposed = m_pUpgradedFile->m_proposed;
+    const ChunkList& user = m_pUserFile->m_chunks;
+    const ChunkList& fresh = m_pNewFile->m_chunks;
+    if (std::none_of(proposed.begin(), proposed.end(), IsConflict))
+        return std::vector<MergeConflict>{};
+    if (!m_conflicts.empty() && ConflictsFit(m_conflicts, proposed, user, fresh))
+        return m_conflicts;
+    // Read from a document: the comparisons that decided the merge are made again.
+    std::string texts[3];
+    const CTemplateFile* files[3] = {m_pUserFile.get(), m_pOldFile.get(), m_pNewFile.get()};
+    for (int k = 0; k < 3; ++k)
+        files[k]->GetText(texts[k], kTextForDiff);
+    const std::string options = BuildDiffOptions(m_nDiffOptions);
+    DiffList userOld, oldNew;
+    if (Status s = RunDiff(userOld, texts[0], texts[1], options, tool); !s)
+        return s.error();
+    if (Status s = RunDiff(oldNew, texts[1], texts[2], options, tool); !s)
+        return s.error();
+    const ChunkList& old = m_pOldFile->m_chunks;
+    Result<std::vector<Hunk>> mine = VersionHunks(userOld, false, old, user);
+    Result<std::vector<Hunk>> theirs = VersionHunks(oldNew, true, old, fresh);
+    if (!mine)
+        return mine.error();
+    if (!theirs)
+        return theirs.error();
+    std::vector<MergeConflict> conflicts =
+        MergeConflicts(MergeRegions(*mine, *theirs, static_cast<int>(old.size()), user, fresh));
+    if (!ConflictsFit(conflicts, proposed, user, fresh))
+        return Out::Fail("the proposed merge is not the merge of the file's versions");
+    return conflicts;
 }
 
 bool CTemplateUpgrade::CheckConflicts() {
@@ -562,6 +612,7 @@ void CTemplateUpgrade::Serialize(archive::Archive& ar) {
 void CTemplateUpgrade::ReadFields(archive::Archive& ar, uint16_t schema) {
     if (schema == 1)
         Reset();
+    m_conflicts.clear();  // they belonged to the merge in memory, not to the one read
     m_bNoMerge = schema == 3 ? ar.ReadInt32() : 0;
     m_strName = ar.ReadString();
     m_nID = ar.ReadInt32();

@@ -10,6 +10,7 @@
 #include "platform/archive/archive.h"
 #include "upgrader/engine/difftool.h"
 #include "upgrader/engine/templatefile.h"
+#include "upgrader/engine/threewaymerge.h"
 
 namespace kor::upgrader {
 
@@ -47,18 +48,6 @@ inline constexpr const char* kMsgReviewQuestion =
     "made.)\n\n"
     "Press 'Cancel' to exit, in which case you will see this message again when you re-open Storlane.\n\n"
     "Note: If you have a snapshot to import that has already been upgraded, press 'No' now.";
-
-// A conflict of a proposed merge: the merged chunks [first, first + userCount) are
-// the user's and the next themeCount the new theme's, all in the Conflict state, in
-// place of the original theme's chunks [originalFirst, originalEnd) (an empty range:
-// both inserted at the same place).
-struct MergeConflict {
-    int first = 0;
-    int userCount = 0;
-    int themeCount = 0;
-    int originalFirst = 0;
-    int originalEnd = 0;
-};
 
 // The current local date and time as the log shows it ("Invalid DateTime" when the
 // clock cannot be converted).
@@ -115,6 +104,11 @@ public:
     // False, with the conflict message as the log's last line, when the merge holds
     // a conflict or lacks a chunk the user changed or added.
     bool CheckConflicts();
+    // The conflicts of the proposed merge (m_proposed): m_conflicts, or, for an item
+    // read from a document, worked out again from its three versions with the
+    // comparison `tool`. Fails when a comparison fails or the proposal is not the
+    // merge of the versions (made with another comparison tool).
+    Result<std::vector<MergeConflict>> ProposalConflicts(const std::string& tool) const;
 
     const std::string& LastError() const { return m_strLastError; }
     // The line break a merge gives what it takes from the themes: the user file's
@@ -151,8 +145,8 @@ public:
     DiffList m_diffOldNew;
     DiffList m_diffNewUser;
     long m_nID = -1;
-    // The conflicts of the merge BuildMerge proposed, in order; not stored, and no
-    // longer meaningful once the merged chunks were edited.
+    // The conflicts of the merge BuildMerge proposed, in order (their positions are
+    // those of m_proposed, not of the edited chunks); not stored.
     std::vector<MergeConflict> m_conflicts;
 
 protected:

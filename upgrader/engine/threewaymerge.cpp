@@ -134,6 +134,13 @@ std::string WithLineEnds(std::string_view text, const std::string& eol) {
     return out;
 }
 
+void TakeLineEnds(CTemplateChunk& c, const std::string& eol) {
+    if (c.m_bEndOfLine)
+        c.m_strEol = eol;
+    if (c.m_strText.find_first_of("\r\n") != std::string::npos)
+        c.m_strText = WithLineEnds(c.m_strText, eol);
+}
+
 bool SameChunk(const CTemplateChunk& a, const CTemplateChunk& b) {
     return a.m_bEndOfLine == b.m_bEndOfLine && SameTextLineEndsAside(a.m_strText, b.m_strText);
 }
@@ -237,6 +244,36 @@ std::vector<MergeRegion> MergeRegions(const std::vector<Hunk>& user, const std::
         o = r1;
     }
     unchangedTo(nOriginal);
+    return out;
+}
+
+std::vector<MergePiece> MergePieces(const MergeRegion& r) {
+    switch (r.kind) {
+    case MergeRegion::kUnchanged:  // the same in all three, line ends aside
+        return {{true, r.u0, r.u1, kStateStandard}};
+    case MergeRegion::kTheme:
+        return {{false, r.n0, r.n1, kStateNewTheme}};
+    case MergeRegion::kUser:
+        if (r.u0 == r.u1)  // deleted by the user: shown, not written
+            return {{false, r.n0, r.n1, kStateDeleted}};
+        return {{true, r.u0, r.u1, kStateUserModified}};
+    case MergeRegion::kBoth:
+        return {{true, r.u0, r.u1, kStateUserModified}};
+    case MergeRegion::kConflict:
+        return {{true, r.u0, r.u1, kStateConflict}, {false, r.n0, r.n1, kStateConflict}};
+    }
+    return {};
+}
+
+std::vector<MergeConflict> MergeConflicts(const std::vector<MergeRegion>& regions) {
+    std::vector<MergeConflict> out;
+    int at = 0;  // merged chunks the regions before this one give
+    for (const MergeRegion& r : regions) {
+        if (r.kind == MergeRegion::kConflict)
+            out.push_back({at, r.u1 - r.u0, r.n1 - r.n0, r.o0, r.o1, r.u0, r.n0});
+        for (const MergePiece& p : MergePieces(r))
+            at += p.end - p.first;
+    }
     return out;
 }
 

@@ -24,6 +24,9 @@ std::ostream& operator<<(std::ostream& os, const Hunk& h);
 bool SameTextLineEndsAside(std::string_view a, std::string_view b);
 // `text` with every line break in it (CR LF, CR or LF) written as `eol`.
 std::string WithLineEnds(std::string_view text, const std::string& eol);
+// A chunk of a theme taken into a merge: its line breaks, inside it and after it,
+// become `eol` (the merge takes the user file's line-end style throughout).
+void TakeLineEnds(CTemplateChunk& c, const std::string& eol);
 // Two chunks are the same when their texts are (line ends aside) and both or
 // neither end a line.
 bool SameChunk(const CTemplateChunk& a, const CTemplateChunk& b);
@@ -63,5 +66,37 @@ std::ostream& operator<<(std::ostream& os, const MergeRegion& r);
 // on one side, the text after it on the other) are taken both.
 std::vector<MergeRegion> MergeRegions(const std::vector<Hunk>& user, const std::vector<Hunk>& theme, int nOriginal,
                                       const ChunkList& userChunks, const ChunkList& themeChunks);
+
+// A run of one version's chunks that a region puts into the proposed merge:
+// chunks [first, end) of the user's file (`fromUser`) or of the new theme, in `state`.
+struct MergePiece {
+    bool fromUser = false;
+    int first = 0, end = 0;
+    int state = kStateStandard;
+    bool operator==(const MergePiece&) const = default;
+};
+// What a region puts into the proposed merge, in order: the user's chunks where
+// the user's version stands (unchanged, only the user's change, both alike), the
+// theme's where the theme's does, the theme's as Deleted where only the user
+// deleted, and for a conflict the user's chunks and then the theme's, all Conflict.
+std::vector<MergePiece> MergePieces(const MergeRegion& r);
+
+// A conflict of a proposed merge: the merged chunks [first, first + userCount) are
+// the user's chunks [userFirst, userFirst + userCount) and the next themeCount the
+// new theme's [themeFirst, themeFirst + themeCount), all in the Conflict state, in
+// place of the original theme's chunks [originalFirst, originalEnd) (an empty range:
+// both inserted at the same place).
+struct MergeConflict {
+    int first = 0;
+    int userCount = 0;
+    int themeCount = 0;
+    int originalFirst = 0;
+    int originalEnd = 0;
+    int userFirst = 0;
+    int themeFirst = 0;
+    bool operator==(const MergeConflict&) const = default;
+};
+// The conflicts of the merge that `regions` propose, in order.
+std::vector<MergeConflict> MergeConflicts(const std::vector<MergeRegion>& regions);
 
 }  // namespace kor::upgrader

@@ -58,6 +58,7 @@ void CMergedText::SetItem(CTemplateUpgrade* pItem) {
     m_pItem = item;
     m_pFile = file;
     m_nTypingEnd = -1;
+    m_bConflictsUnknown = false;
     m_bProposedValid = false;
     m_text.clear();
     m_len.clear();
@@ -105,6 +106,16 @@ QString CMergedText::ShownText(const CTemplateChunk& c) const {
     return OneCharBreaks(m_codec.Decode(c.m_strText));
 }
 
+QString CMergedText::ShownWithBreak(const CTemplateChunk& c) const {
+    // A hidden deleted chunk is not written, nor is its line break: it takes no place.
+    if (IsHiddenDeleted(c))
+        return {};
+    QString s = ShownText(c);
+    if (c.m_bEndOfLine)
+        s += QChar('\n');
+    return s;
+}
+
 QString CMergedText::Fill(bool bShowDeleted) {
     m_bShowDeleted = bShowDeleted;
     m_bProposedValid = false;
@@ -114,14 +125,9 @@ QString CMergedText::Fill(bool bShowDeleted) {
     if (!m_pItem)
         return m_text;
     for (const auto& c : m_pItem->m_pUpgradedFile->m_chunks) {
-        const QString s = ShownText(*c);
+        const QString s = ShownWithBreak(*c);
         m_text += s;
-        int len = static_cast<int>(s.size());
-        if (c->m_bEndOfLine) {
-            m_text += QChar('\n');
-            ++len;
-        }
-        m_len.push_back(len);
+        m_len.push_back(static_cast<int>(s.size()));
     }
     RecomputePositions();
     return m_text;
@@ -142,9 +148,7 @@ int CMergedText::ShownLength(int index) const {
     return index >= 0 && index < static_cast<int>(m_len.size()) ? m_len[static_cast<size_t>(index)] : 0;
 }
 
-int CMergedText::LengthOf(const CTemplateChunk& c) const {
-    return static_cast<int>(ShownText(c).size()) + (c.m_bEndOfLine ? 1 : 0);
-}
+int CMergedText::LengthOf(const CTemplateChunk& c) const { return static_cast<int>(ShownWithBreak(c).size()); }
 
 int CMergedText::SpanStart(int index) const {
     const CTemplateChunk* c = m_pItem ? m_pItem->m_pUpgradedFile->At(index) : nullptr;
@@ -154,6 +158,33 @@ int CMergedText::SpanStart(int index) const {
 int CMergedText::StateOf(int index) const {
     const CTemplateChunk* c = m_pItem ? m_pItem->m_pUpgradedFile->At(index) : nullptr;
     return c ? c->m_nState : kStateStandard;
+}
+
+const ConflictOrigin* CMergedText::ConflictOriginOf(int index) const {
+    if (!m_pItem || StateOf(index) != kStateConflict)
+        return nullptr;
+    if (m_nOriginsGeneration != m_nGeneration) {
+        m_nOriginsGeneration = m_nGeneration;
+        m_origins.clear();
+        const std::string& tool = CTemplateUpgrade::DiffToolPathInUse();
+        // An item read from a document learns its proposal's conflicts once.
+        if (m_pItem->m_conflicts.empty() && !m_bConflictsUnknown) {
+            Result<std::vector<MergeConflict>> found = m_pItem->ProposalConflicts(tool);
+            m_bConflictsUnknown = !found || found->empty();
+            if (found)
+                m_pItem->m_conflicts = std::move(*found);
+        }
+        if (!m_bConflictsUnknown)
+            m_origins = ConflictOrigins(*m_pItem, tool);
+    }
+    if (index < 0 || index >= static_cast<int>(m_origins.size()) || m_origins[static_cast<size_t>(index)].index < 0)
+        return nullptr;
+    return &m_origins[static_cast<size_t>(index)];
+}
+
+bool CMergedText::IsUsersConflictText(int index) const {
+    const ConflictOrigin* o = ConflictOriginOf(index);
+    return o && o->fromUser;
 }
 
 int CMergedText::ChunkAtOrAfter(int pos) const {
@@ -189,12 +220,9 @@ std::string CMergedText::ComparisonText(const ChunkList& list, std::vector<int>&
     map.clear();
     for (size_t i = 0; i < list.size(); ++i) {
         const CTemplateChunk& c = *list[i];
-        if (IsHiddenDeleted(c)) {
-            if (!c.m_bEndOfLine)
-                continue;  // shows nothing at all
-        } else {
-            AppendComparisonText(out, c.m_strText);
-        }
+        if (IsHiddenDeleted(c))
+            continue;  // shows nothing at all
+        AppendComparisonText(out, c.m_strText);
         out += '\n';
         map.push_back(static_cast<int>(i));
     }
@@ -275,7 +303,8 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
         // of the chunks it replaces, so an edit inside a line keeps its line end.
         std::vector<std::string> breaks;
         for (int i = a; i < b; ++i)
-            CollectBreaks(*chunks[static_cast<size_t>(i)], breaks);
+            if (!IsHiddenDeleted(*chunks[static_cast<size_t>(i)]))  // its breaks are not shown
+                CollectBreaks(*chunks[static_cast<size_t>(i)], breaks);
         std::string bytes;
         size_t k = 0;
         qsizetype from = 0;
@@ -308,7 +337,7 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
             for (auto& c : fresh) {
                 c->m_bFileEnd = false;
                 c->m_nState = kStateNewUser;
-                lens.push_back(static_cast<int>(ShownText(*c).size()) + (c->m_bEndOfLine ? 1 : 0));
+                lens.push_back(LengthOf(*c));
                 oldState.push_back(-1);
                 CTemplateFile::Append(next, std::move(c));
             }
@@ -326,7 +355,7 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
     if (a == n) {
         for (auto& c : fresh) {
             c->m_nState = kStateNewUser;
-            lens.push_back(static_cast<int>(ShownText(*c).size()) + (c->m_bEndOfLine ? 1 : 0));
+            lens.push_back(LengthOf(*c));
             oldState.push_back(-1);
             CTemplateFile::Append(next, std::move(c));
         }
@@ -402,7 +431,7 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
         CTemplateChunk& c = *chunks[i];
         if (c.m_nState == oldState[i])
             continue;
-        if (static_cast<int>(ShownText(c).size()) + (c.m_bEndOfLine ? 1 : 0) != m_len[i])
+        if (LengthOf(c) != m_len[i])
             c.m_nState = kStateNewUser;
         if (c.m_nState != oldState[i] && m_len[i] > 0)
             r.recolour.push_back(PosRange{c.m_nStart, c.m_nStart + m_len[i]});
@@ -456,11 +485,9 @@ TextChange CMergedText::Resync(const ChunkListChange& change, const std::vector<
     t.removed = removedLen;
     std::vector<int> lens;
     for (int i = change.first; i < change.first + change.inserted; ++i) {
-        const CTemplateChunk& c = *chunks[static_cast<size_t>(i)];
-        t.text += ShownText(c);
-        if (c.m_bEndOfLine)
-            t.text += QChar('\n');
-        lens.push_back(LengthOf(c));
+        const QString shown = ShownWithBreak(*chunks[static_cast<size_t>(i)]);
+        t.text += shown;
+        lens.push_back(static_cast<int>(shown.size()));
     }
     m_len.erase(m_len.begin() + change.first, m_len.begin() + change.first + change.removed);
     m_len.insert(m_len.begin() + change.first, lens.begin(), lens.end());

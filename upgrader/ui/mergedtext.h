@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "upgrader/engine/chunkchoice.h"
 #include "upgrader/engine/edithistory.h"
 #include "upgrader/engine/templateupgrade.h"
 #include "upgrader/ui/textcodec.h"
@@ -39,6 +40,11 @@ public:
     virtual int SpanStart(int index) const = 0;
     virtual int ShownLength(int index) const = 0;  // line break included
     virtual int StateOf(int index) const = 0;       // the state whose colour it takes
+    // A conflict chunk whose text is the user's (not the theme's, and known to be).
+    virtual bool IsUsersConflictText(int index) const {
+        (void)index;
+        return false;
+    }
 };
 
 class CMergedText : public CChunkSpans {
@@ -56,8 +62,8 @@ public:
     bool CodecFits(TextCodec::Kind kind) const;
 
     // Builds the control text (LF for each line break) from the upgraded file's
-    // chunks; deleted chunks are shown when `bShowDeleted`, else a deleted chunk
-    // that ends a line leaves an empty line and one that does not leaves nothing.
+    // chunks; deleted chunks are shown when `bShowDeleted`, else the text is what
+    // Upgrade writes: a deleted chunk takes no place, its line break included.
     // Sets every chunk's m_nStart / m_nEnd to control positions (m_nEnd inclusive,
     // the chunk's line break counted).
     QString Fill(bool bShowDeleted);
@@ -101,12 +107,18 @@ public:
     int ShownLength(int index) const override;
     int SpanStart(int index) const override;
     int StateOf(int index) const override;
+    bool IsUsersConflictText(int index) const override;
+    // Where conflict chunk `index` comes from (see ConflictOrigins); nullptr for
+    // other chunks and when it is not known.
+    const ConflictOrigin* ConflictOriginOf(int index) const;
 
 private:
     QString ShownText(const CTemplateChunk& c) const;
+    // What the control shows for a chunk, its line break included.
+    QString ShownWithBreak(const CTemplateChunk& c) const;
     bool IsHiddenDeleted(const CTemplateChunk& c) const;
     // The comparison lines of a chunk list as shown; `map` receives the chunk index
-    // of each line (chunks that show nothing and end no line have no line).
+    // of each line (hidden deleted chunks have no line).
     std::string ComparisonText(const ChunkList& list, std::vector<int>& map) const;
     void RecomputePositions();
     void DropMergedLinks(const std::vector<CTemplateChunk*>& removed);
@@ -133,6 +145,11 @@ private:
     std::string m_proposedText;  // cache of the proposed comparison text
     std::vector<int> m_proposedMap;
     bool m_bProposedValid = false;
+    // The origins of the conflict chunks, worked out again after each change;
+    // `m_bConflictsUnknown` once the proposal's conflicts could not be worked out.
+    mutable std::vector<ConflictOrigin> m_origins;
+    mutable int m_nOriginsGeneration = -1;
+    mutable bool m_bConflictsUnknown = false;
 };
 
 }  // namespace kor::upgrader::views

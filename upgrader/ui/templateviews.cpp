@@ -132,7 +132,11 @@ void CChunkHighlighter::highlightBlock(const QString& text) {
         const int end = std::min(m_spans.SpanStart(i) + m_spans.ShownLength(i), blockEnd);
         if (end <= pos)
             break;
-        setFormat(pos - blockStart, end - pos, FormatOfState(*m_pDoc, m_spans.StateOf(i), fallback));
+        QTextCharFormat f = FormatOfState(*m_pDoc, m_spans.StateOf(i), fallback);
+        // The user's side of a conflict is marked as the user's text is elsewhere.
+        if (m_spans.IsUsersConflictText(i))
+            f.setFontWeight(QFont::Bold);
+        setFormat(pos - blockStart, end - pos, f);
         pos = end;
     }
 }
@@ -655,7 +659,11 @@ QString CTemplateView::CaretStateName() const {
     if (!m_pItem)
         return QString();
     const CMergedText& m = m_edit->Model();
-    return StateName(m.StateOf(m.ChunkAt(m_edit->textCursor().position())));
+    const int chunk = m.ChunkAt(m_edit->textCursor().position());
+    QString name = StateName(m.StateOf(chunk));
+    if (const ConflictOrigin* o = m.ConflictOriginOf(chunk))
+        name += o->fromUser ? QStringLiteral(": your version") : QStringLiteral(": the theme's version");
+    return name;
 }
 
 QString CTemplateView::FileCountsText() const {

@@ -30,7 +30,7 @@ class COverviewStrip;
 // with the mark that tells the state apart without its colour: bold for the user's
 // text, a dotted underline for the new theme's, strikeout for deleted text, italics
 // for text typed in the review, a tinted background and a wavy underline for
-// conflicts.
+// conflicts (whose user's side the highlighter shows in bold as well).
 QTextCharFormat FormatOfState(const CKorSiteUpgraderDoc& doc, int nState, const QColor& fallback);
 QColor ToQColor(const Rgb& c);
 // The colour of the Conflict state (from the document's table when it has one).
@@ -222,7 +222,8 @@ public:
     COverviewStrip* Overview() const { return m_strip; }
     // The changed runs of the shown file (kept until its chunks change).
     const CChunkHunks& Hunks() const;
-    // For the status bar: the state under the caret ("" in common text), the file's
+    // For the status bar: the state under the caret ("" in common text; a conflict's
+    // side too: "Conflict: your version", "Conflict: the theme's version"), the file's
     // counts ("1 conflict, 3 changes"), its encoding and line ends ("UTF-8, LF").
     QString CaretStateName() const;
     QString FileCountsText() const;

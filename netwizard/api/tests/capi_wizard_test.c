@@ -1,8 +1,11 @@
 /* A C host runs the wizard through CWDoModal from the introduction to Finish, with the
  * unattended actions that `storlane-host wizard --run --press` passes (KOR_WIZARD_PRESS),
- * and reads back every value typed on the pages. Each SSL mode and the brochure-only
- * wizard run in this one process, one after the other, as a host may run the wizard
- * several times. Prints "N passed, N failed". */
+ * and reads back every value typed on the pages and every value the pages found. The
+ * host hands over the FTP accounts of the rig's shared host (tests/rig/with-rig.sh puts
+ * them into the environment); the proxy, FTP account and FTP directories pages prove
+ * and pass them on their own. Each SSL mode and the brochure-only wizard run in this one
+ * process, one after the other, as a host may run the wizard several times. Prints
+ * "N passed, N failed". */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,20 +14,38 @@
 #include "netwizard/api/netsetupwizard.h"
 #include "netwizard/api/tests/capicheck.h"
 
+static char g_server[64];  /* the rig's FTP server, "127.0.0.1:PORT" */
+static char g_site[128];   /* the shop's web site, "http://127.0.0.1:PORT/" */
 
-static int Run(const char* actions) {
+static const char* Env(const char* name) {
+    const char* value = getenv(name);
+    return value ? value : "";
+}
+
+/* Runs the wizard with "untick:ConfigureNewSettings" (the host's FTP account is kept),
+ * the actions before the web site address, the address typed, then the rest. */
+static int Run(const char* before, const char* afterWebSite) {
+    char actions[2048];
+    snprintf(actions, sizeof actions, "untick:ConfigureNewSettings,%stype:WebSiteUrl=%skcatalog,next,%s", before,
+             g_site, afterWebSite);
     setenv("KOR_WIZARD_PRESS", actions, 1);
     return CWDoModal();
 }
 
-/* The pages after the introduction, each with what the user types there. */
-#define PROXY "choose:HttpProxyNamed,type:HttpProxyServerAddress=proxy.lan,type:HttpProxyPort=3128," \
-              "type:HttpProxyUserName=pu,type:HttpProxyPassword=proxy-secret,next,"
-#define ISP "type:IspName=Example ISP,next,"
-#define FTP "type:FtpServerAddress=ftp.example.com,type:FtpUserName=merchant,type:FtpPassword=ftp-secret," \
-            "tick:PassiveFtp,next,"
-#define WEB "type:WebSiteUrl=http://www.example.com/shop/kcatalog,next,"
-#define DIRS "type:FtpPathToCgiBin=cgi-bin,type:FtpPathToWebRoot=../public_html,next,"
+static int RunActions(const char* actions) {
+    setenv("KOR_WIZARD_PRESS", actions, 1);
+    return CWDoModal();
+}
+
+static void ShopAccount(void) {
+    CWSetDataDirectory(Env("KOR_WIZARD_DATA"));
+    CWSetFtpServerAddress(g_server);
+    CWSetFtpUserName(Env("KOR_RIG_SITE_USER"));
+    CWSetFtpPassword(Env("KOR_RIG_SITE_PASSWORD"));
+    CWSetFtpTransferMode(0);
+}
+
+/* The pages after the FTP directories, each with what the user types there. */
 #define CGI "type:CgiBinUrl=http://www.example.com/cgi-bin,next,"
 #define PERL "type:PerlPath=/usr/local/bin/perl,type:CgiExtension=.cgi,next,"
 #define CATALOG "type:CgiPathToWebRoot=../public_html,next,"
@@ -36,20 +57,17 @@ static void NoSsl(void) {
     CWInit(false);
     CWSetSslMode(0);
     CWSetBrochureOnlyState(false);
-    CheckInt("mode 0: finish",
-             Run("next," PROXY ISP FTP WEB DIRS CGI PERL CATALOG SCRIPT_ID MAIL "finish"), CW_RESULT_FINISH);
-    CheckInt("HTTP proxy mode", CWGetHttpProxyMode(), 2);
-    CheckStr("HTTP proxy server", CWGetHttpProxyServerAddress(), "proxy.lan");
-    CheckInt("HTTP proxy port", CWGetHttpProxyPort(), 3128);
-    CheckStr("HTTP proxy user", CWGetHttpProxyUserName(), "pu");
-    CheckStr("HTTP proxy password", CWGetHttpProxyPassword(), "proxy-secret");
-    CheckInt("FTP proxy mode untouched", CWGetFtpProxyMode(), 0);
-    CheckStr("FTP server", CWGetFtpServerAddress(), "ftp.example.com");
-    CheckStr("FTP user", CWGetFtpUserName(), "merchant");
-    CheckStr("FTP password", CWGetFtpPassword(), "ftp-secret");
-    CheckInt("passive FTP", CWGetFtpTransferMode(), 1);
-    CheckStr("web site without the catalog directory", CWGetWebSiteUrl(), "http://www.example.com/shop/");
-    CheckStr("path to the cgi-bin", CWGetFtpPathToCgiBin(), "cgi-bin/");
+    ShopAccount();
+    CheckInt("mode 0: finish", Run("next,", CGI PERL CATALOG SCRIPT_ID MAIL "finish"), CW_RESULT_FINISH);
+    CheckInt("HTTP goes direct", CWGetHttpProxyMode(), 0);
+    CheckInt("FTP goes direct", CWGetFtpProxyMode(), 0);
+    CheckStr("FTP server", CWGetFtpServerAddress(), g_server);
+    CheckStr("FTP user", CWGetFtpUserName(), Env("KOR_RIG_SITE_USER"));
+    CheckStr("FTP password", CWGetFtpPassword(), Env("KOR_RIG_SITE_PASSWORD"));
+    CheckInt("passive FTP found", CWGetFtpTransferMode(), 1);
+    CheckStr("web site without the catalog directory", CWGetWebSiteUrl(), g_site);
+    CheckStr("cgi-bin found", CWGetFtpPathToCgiBin(), "/public_html/cgi-bin/");
+    CheckStr("catalog directory found", CWGetFtpPathFromCgiBinToCatalog(), "/public_html/kcatalog/");
     CheckStr("CGI-BIN address", CWGetCgiBinUrl(), "http://www.example.com/cgi-bin/");
     CheckStr("Perl", CWGetPerlPath(), "/usr/local/bin/perl");
     CheckStr("extension", CWGetCgiExtension(), ".cgi");
@@ -62,22 +80,25 @@ static void NoSsl(void) {
     CheckInt("SMTP login", CWGetSmtpAuthRequired(), 1);
     CheckStr("SMTP user", CWGetSmtpUserName(), "mailer");
     CheckStr("SMTP password", CWGetSmtpPassword(), "mail-secret");
-    CheckStr("the ISP in the review", strstr(CWGetSettingsSummary(), "ISP:\t\t\tExample ISP") ? "yes" : "no", "yes");
 }
 
+/* The secure server has an FTP account of its own: the secure FTP pages prove it. */
 static void PartSsl(void) {
     CWInit(false);
     CWSetSslMode(1);
+    ShopAccount();
+    CWSetSslFtpServerAddress(g_server);
+    CWSetSslFtpUserName(Env("KOR_RIG_WWW_USER"));
+    CWSetSslFtpPassword(Env("KOR_RIG_WWW_PASSWORD"));
     CheckInt("mode 1: finish",
-             Run("next,choose:SameServer,tick:DifferentFtp,tick:ConfirmSslUsage,next,next,next,"
-                 FTP "type:FtpServerAddress=ftp.secure.example.com,type:FtpUserName=secure-merchant,next,"
-                 "next,next,next,next,next,type:CgiBinUrl=https://secure.example.com/cgi-bin,next,"
-                 "next,next,next,next,next,finish"),
+             Run("next,choose:SameServer,tick:DifferentFtp,tick:ConfirmSslUsage,next,",
+                 "next,next,type:CgiBinUrl=https://secure.example.com/cgi-bin,next,next,next,next,next,next,finish"),
              CW_RESULT_FINISH);
-    CheckStr("main FTP server", CWGetFtpServerAddress(), "ftp.example.com");
-    CheckStr("secure FTP server", CWGetSslFtpServerAddress(), "ftp.secure.example.com");
-    CheckStr("secure FTP user", CWGetSslFtpUserName(), "secure-merchant");
-    CheckStr("secure FTP password as the secure page left it", CWGetSslFtpPassword(), "");
+    CheckStr("main FTP user", CWGetFtpUserName(), Env("KOR_RIG_SITE_USER"));
+    CheckStr("secure FTP server", CWGetSslFtpServerAddress(), g_server);
+    CheckStr("secure FTP user", CWGetSslFtpUserName(), Env("KOR_RIG_WWW_USER"));
+    CheckStr("secure cgi-bin found", CWGetSslFtpPathToCgiBin(), "/home/wwwuser/cgi-bin/");
+    CheckStr("main cgi-bin found", CWGetFtpPathToCgiBin(), "/public_html/cgi-bin/");
     CheckStr("secure CGI-BIN address", CWGetSslCgiBinUrl(), "https://secure.example.com/cgi-bin/");
     CheckStr("main CGI-BIN address untouched", CWGetCgiBinUrl(), "");
 }
@@ -85,15 +106,18 @@ static void PartSsl(void) {
 static void WholeSiteSsl(void) {
     CWInit(false);
     CWSetSslMode(2);
+    CWSetDataDirectory(Env("KOR_WIZARD_DATA"));
+    CWSetSslFtpServerAddress(g_server);
+    CWSetSslFtpUserName(Env("KOR_RIG_SITE_USER"));
+    CWSetSslFtpPassword(Env("KOR_RIG_SITE_PASSWORD"));
     CheckInt("mode 2: finish",
-             Run("next," PROXY "next,type:FtpServerAddress=ftp.secure.example.com,type:FtpUserName=merchant,next,"
-                 "type:WebSiteUrl=https://www.example.com,next,next,next,next,next," SCRIPT_ID
-                 "type:SmtpServerAddress=mail.example.com,next,finish"),
+             Run("next,", "next,next,next," SCRIPT_ID "type:SmtpServerAddress=mail.example.com,next,finish"),
              CW_RESULT_FINISH);
-    CheckStr("the main record mirrors the secure one", CWGetFtpServerAddress(), "ftp.secure.example.com");
-    CheckStr("secure FTP server", CWGetSslFtpServerAddress(), "ftp.secure.example.com");
-    CheckStr("web site", CWGetWebSiteUrl(), "https://www.example.com/");
-    CheckStr("proxy kept through the mirror", CWGetHttpProxyServerAddress(), "proxy.lan");
+    CheckStr("the main record mirrors the secure one", CWGetFtpServerAddress(), g_server);
+    CheckStr("secure FTP server", CWGetSslFtpServerAddress(), g_server);
+    CheckStr("secure cgi-bin found", CWGetSslFtpPathToCgiBin(), "/public_html/cgi-bin/");
+    CheckStr("web site", CWGetWebSiteUrl(), g_site);
+    CheckInt("proxy kept through the mirror", CWGetHttpProxyMode(), 0);
     CheckInt("script id kept through the mirror", CWGetCgiScriptId(), 77);
     CheckStr("mail server kept through the mirror", CWGetSmtpServerAddress(), "mail.example.com");
 }
@@ -102,26 +126,31 @@ static void Brochure(void) {
     CWInit(false);
     CWSetSslMode(0);
     CWSetBrochureOnlyState(true);
-    CheckInt("brochure: finish", Run("next,next,next," FTP WEB "next,finish"), CW_RESULT_FINISH);
-    CheckStr("brochure FTP user", CWGetFtpUserName(), "merchant");
-    CheckStr("brochure web site", CWGetWebSiteUrl(), "http://www.example.com/shop/");
+    ShopAccount();
+    CheckInt("brochure: finish", Run("next,", "finish"), CW_RESULT_FINISH);
+    CheckStr("brochure FTP user", CWGetFtpUserName(), Env("KOR_RIG_SITE_USER"));
+    CheckStr("brochure web site", CWGetWebSiteUrl(), g_site);
+    CheckStr("brochure directory found", CWGetFtpPathFromCgiBinToCatalog(), "/public_html/kcatalog/");
     CWSetBrochureOnlyState(false);
 }
 
 static void CancelAndBadActions(void) {
     CWInit(false);
     CWSetSslMode(0);
-    CheckInt("cancel", Run("next," PROXY "cancel"), CW_RESULT_CANCEL);
-    CheckStr("the records keep what the pages wrote", CWGetHttpProxyServerAddress(), "proxy.lan");
-    CheckInt("a field that is not there cancels", Run("next,type:NoSuchField=1,next,finish"), CW_RESULT_CANCEL);
-    CheckInt("a disabled button cancels", Run("finish"), CW_RESULT_CANCEL);
-    CheckInt("used-up actions cancel offscreen", Run("next,next"), CW_RESULT_CANCEL);
+    ShopAccount();
+    CheckInt("cancel", RunActions("untick:ConfigureNewSettings,next,cancel"), CW_RESULT_CANCEL);
+    CheckInt("the records keep what the pages found", CWGetFtpTransferMode(), 1);
+    CheckInt("a field that is not there cancels", RunActions("next,type:NoSuchField=1,next,finish"), CW_RESULT_CANCEL);
+    CheckInt("a disabled button cancels", RunActions("finish"), CW_RESULT_CANCEL);
+    CheckInt("used-up actions cancel offscreen", RunActions("next,next"), CW_RESULT_CANCEL);
 }
 
 int main(void) {
     /* Nobody is looking: drawn offscreen, boxes take their defaults. */
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("KOR_UI_ANSWERS", "", 1);
+    snprintf(g_server, sizeof g_server, "127.0.0.1:%s", Env("KOR_RIG_FTP_PORT"));
+    snprintf(g_site, sizeof g_site, "http://127.0.0.1:%s/", Env("KOR_RIG_HTTP_PORT"));
     NoSsl();
     PartSsl();
     WholeSiteSsl();

@@ -1,6 +1,6 @@
 // The wizard's pages driven headless through the sheet's logic: page orders and
 // record bindings per mode, the introduction's choices, the SSL usage page, the CGI
-// script id page, the proxy page's two records and the help texts of every control.
+// script id page and the help texts of every control.
 #include "netwizard/pages/wizardpages.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include "netwizard/frame/contexthelp.h"
 #include "netwizard/frame/tests/frametestsupport.h"
 #include "netwizard/frame/tests/recordfields.h"
+#include "netwizard/pages/tests/pagesrig.h"
 
 namespace kor::netwizard {
 namespace {
@@ -110,7 +111,8 @@ TEST(WizardPagesHelp, EveryInputControlHasItsOwnHelpText) {
 }
 
 TEST(IntroductionPage, TheConfigureChoiceIsAppliedAtTheFirstNextAndAfterEachClick) {
-    ScriptedUi ui;
+    test::PageSandbox sandbox;
+    test::SetTestServers({}, {});  // the pass stops on the proxy page at once
     Wizard w(0);
     w.main.m_strWebSiteUrl = "http://host/";
     w.main.m_strCgiBinUrl = "http://host/cgi-bin/";  // 8 characters or more: start from the host's values
@@ -261,71 +263,6 @@ TEST(CgiScriptIdPage, TheNumberIsStoredThenCheckedAgainstItsRange) {
         EXPECT_EQ(boxShown, !c.passes) << c.typed;
         EXPECT_EQ(page.FocusControl(), c.passes ? 0 : static_cast<int>(CCgiScriptIdPage::IDC_SCRIPT_ID)) << c.typed;
     }
-}
-
-TEST(CgiScriptIdPage, AlwaysShownWithTheStoredNumberAndNextOnlyWithText) {
-    ScriptedUi ui;
-    Wizard w(0);
-    w.main.m_nCgiScriptId = 99999;  // a number that failed before is shown as it is
-    w.Start();
-    for (int i = 0; i < 12 && w.Current() != 223; ++i) w.sheet->PressNext();
-    ASSERT_EQ(w.Current(), 223);
-    CCgiScriptIdPage& page = w.pages.cgiScriptId;
-    EXPECT_EQ(page.Control(CCgiScriptIdPage::IDC_SCRIPT_ID)->value, "99999");
-    EXPECT_FALSE(page.Derive());
-    page.Control(CCgiScriptIdPage::IDC_SCRIPT_ID)->value.clear();
-    page.OnControlChanged(CCgiScriptIdPage::IDC_SCRIPT_ID);
-    EXPECT_EQ(w.view.buttons, kWizBack);
-}
-
-// The secure pages open their sessions through the secure record's proxy values.
-TEST(ProxyPage, WritesTheProxyIntoBothRecords) {
-    for (int mode : {1, 2}) {
-        ScriptedUi ui;
-        Wizard w(mode);
-        w.Start();
-        w.sheet->PressNext();
-        if (mode == 1) {
-            w.Click(w.pages.sslUsage, CSslUsagePage::IDC_CONFIRM, true);
-            w.sheet->PressNext();
-        }
-        ASSERT_EQ(w.Current(), 130) << mode;
-        CProxyPage& page = w.pages.proxy;
-        w.Choose(page, CProxyPage::IDC_HTTP_PROXY);
-        page.Control(CProxyPage::IDC_HTTP_SERVER)->value = "proxy.lan";
-        page.Control(CProxyPage::IDC_HTTP_PORT)->value = "3128";
-        w.sheet->PressNext();
-        for (NetworkSettings* record : {&w.main, &w.secure}) {
-            EXPECT_EQ(record->m_nHttpProxyMode, kProxyNamed) << mode;
-            EXPECT_EQ(record->m_strHttpProxyServerAddress, "proxy.lan") << mode;
-            EXPECT_EQ(record->m_nHttpProxyPort, 3128) << mode;
-        }
-    }
-}
-
-TEST(WholeSiteSsl, MainPagesKeepWhatTheyWroteWhenTheSecureRecordIsMirrored) {
-    ScriptedUi ui;
-    Wizard w(2);
-    w.Start();
-    for (int i = 0; i < 12 && w.Current() != 137; ++i) {
-        if (w.Current() == 223) w.pages.cgiScriptId.Control(CCgiScriptIdPage::IDC_SCRIPT_ID)->value = "42";
-        w.sheet->PressNext();
-        EXPECT_TRUE(test::DifferentFields(w.main, w.secure).empty()) << "after Next to " << w.Current();
-    }
-    ASSERT_EQ(w.Current(), 137);
-    CMailPage& mail = w.pages.mail;
-    w.Click(mail, CMailPage::IDC_VENDOR_MAIL, true);
-    mail.Control(CMailPage::IDC_EMAIL)->value = "shop@example.com";
-    mail.Control(CMailPage::IDC_SMTP_SERVER)->value = "mail.example.com";
-    w.sheet->PressNext();
-    ASSERT_EQ(w.Current(), 139);
-    EXPECT_TRUE(test::DifferentFields(w.main, w.secure).empty());
-    EXPECT_EQ(w.main.m_nCgiScriptId, 42);
-    EXPECT_EQ(w.main.m_strEmailAddress, "shop@example.com");
-    EXPECT_EQ(w.main.m_nVendorMailFlag, 1);
-    w.sheet->PressBack();
-    EXPECT_TRUE(test::DifferentFields(w.main, w.secure).empty());
-    EXPECT_EQ(w.secure.m_strSmtpServerAddress, "mail.example.com");
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 
 #include "netwizard/frame/contexthelp.h"
 #include "netwizard/frame/tests/frametestsupport.h"
+#include "netwizard/pages/tests/pagesrig.h"
 #include "netwizard/ui/aboutbox.h"
+#include "netwizard/ui/directorytreeview.h"
 #include "netwizard/ui/filterededit.h"
 #include "netwizard/ui/helppopup.h"
 #include "netwizard/ui/pageview.h"
@@ -53,6 +55,7 @@ struct Sheet {
         WizardOptions options;
         options.sslMode = sslMode;
         options.brochureOnly = brochure;
+        options.dataDirectory = test::HostDataDirectory();  // the applet files of the directories page
         window = std::make_unique<CWizardSheet>(options, main, secure);
         window->show();
         window->activateWindow();
@@ -98,11 +101,30 @@ TEST(SheetWindow, SslUsageBoxesAndTheNextButton) {
     EXPECT_FALSE(s.window->NextButton()->isEnabled());
 }
 
-TEST(SheetWindow, ScriptIdFieldTakesDigitsAndNextChecksTheRange) {
-    ScriptedUi ui;
-    Sheet s(0);
+// The shop's account on the rig's shared host, for the windows that are reached by
+// passing the pages that prove their settings.
+struct WebServers { static constexpr const char* kServers = "ftp,http"; };
+class SheetRigTest : public testrig::RigTest<WebServers> {
+protected:
+    static inline const testrig::Rig* s_current = nullptr;
+    void SetUp() override {
+        testrig::RigTest<WebServers>::SetUp();
+        s_current = &rig();
+    }
+    // The host's values: the shop's FTP account and web site; a CGI-BIN address of 8
+    // characters or more keeps them.
+    static void Shop(NetworkSettings& record) {
+        test::UseAccount(record, *s_current, "SITE");
+        record.m_strCgiBinUrl = "http://www.example.com/cgi-bin/";
+    }
+};
+
+TEST_F(SheetRigTest, ScriptIdFieldTakesDigitsAndNextChecksTheRange) {
+    test::PageSandbox ui;
+    test::TestServersOnTheRig(rig());
+    Sheet s(0, false, [](NetworkSettings& main, NetworkSettings&) { Shop(main); });
     s.NextUntil(223);
-    ASSERT_EQ(s.Current(), 223);
+    ASSERT_EQ(s.Current(), 223) << ui.Log();
     auto* field = s.Field<CFilteredEdit>("CgiScriptId");
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), QString("0"));
@@ -125,46 +147,92 @@ TEST(SheetWindow, ScriptIdFieldTakesDigitsAndNextChecksTheRange) {
     EXPECT_EQ(s.Field<CFilteredEdit>("CgiScriptId")->text(), QString("32767"));
 }
 
-TEST(SheetWindow, ReviewTextPerMode) {
-    // The host's values are kept (a CGI-BIN address of 8 characters or more).
+TEST_F(SheetRigTest, ReviewTextPerMode) {
+    // The shop's account in the main record; the secure record has its own CGI-BIN
+    // address and, in whole-site SSL, the shop's account while the main one names
+    // another server.
     auto host = [](NetworkSettings& main, NetworkSettings& secure) {
+        Shop(main);
+        Shop(secure);
+        secure.m_strCgiBinUrl = "https://secure.example.com/cgi-bin/";
+    };
+    auto wholeSite = [](NetworkSettings& main, NetworkSettings& secure) {
+        Shop(secure);
         main.m_strCgiBinUrl = "http://www.example.com/cgi-bin/";
         main.m_strFtpServerAddress = "ftp.example.com";
-        main.m_strFtpPassword = "secret";
-        secure.m_strCgiBinUrl = "https://secure.example.com/cgi-bin/";
-        secure.m_strFtpServerAddress = "ftp.secure.example.com";
     };
+    const std::string server = "FTP Server:\t\t" + test::Local(rig().Port("FTP"));
+    const std::string password = rig().Get("SITE_PASSWORD");
     const struct {
         const char* name;
         int mode;
         bool brochure;
-        std::vector<const char*> present;
-        std::vector<const char*> absent;
+        void (*prepare)(NetworkSettings&, NetworkSettings&);
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
     } cases[] = {
-        {"no SSL", 0, false, {"FTP Server:\t\tftp.example.com", "CGI-BIN URL:\t\thttp://www.example.com/cgi-bin/", "******"},
-         {"Secure Server Settings", "secret", "Mail Server:"}},
-        {"SSL for part of the site", 1, false,
-         {"FTP Server:\t\tftp.example.com", "Secure Server Settings", "https://secure.example.com/cgi-bin/"}, {"secret"}},
-        {"the whole site under SSL", 2, false, {"FTP Server:\t\tftp.secure.example.com"},
-         {"Secure Server Settings", "ftp.example.com"}},
-        {"brochure only", 0, true, {"Path to the Brochure Directory:"}, {"CGI-BIN URL:", "Perl Location:", "Mail Server:"}},
+        {"no SSL", 0, false, host, {server, "CGI-BIN URL:\t\thttp://www.example.com/cgi-bin/", "******"},
+         {"Secure Server Settings", password, "Mail Server:"}},
+        {"SSL for part of the site", 1, false, host,
+         {server, "Secure Server Settings", "https://secure.example.com/cgi-bin/"}, {password}},
+        {"the whole site under SSL", 2, false, wholeSite, {server}, {"Secure Server Settings", "ftp.example.com"}},
+        {"brochure only", 0, true, host, {"Path to the Brochure Directory:"},
+         {"CGI-BIN URL:", "Perl Location:", "Mail Server:"}},
     };
     for (const auto& c : cases) {
-        ScriptedUi ui;
-        Sheet s(c.mode, c.brochure, host);
+        test::PageSandbox ui;
+        test::TestServersOnTheRig(rig());
+        Sheet s(c.mode, c.brochure, c.prepare);
         s.Next();
         if (c.mode == 1) {
             Click(s.Field<QCheckBox>("ConfirmSslUsage"));
             s.Next();
         }
         s.NextUntil(139);
-        ASSERT_EQ(s.Current(), 139) << c.name;
+        ASSERT_EQ(s.Current(), 139) << c.name << "\n" << ui.Log();
         EXPECT_FALSE(s.window->NextButton()->isVisible()) << c.name;
         EXPECT_TRUE(s.window->FinishButton()->isEnabled()) << c.name;
         const std::string text = s.Field<QPlainTextEdit>("ReviewText")->toPlainText().toStdString();
-        for (const char* p : c.present) EXPECT_NE(text.find(p), std::string::npos) << c.name << ": " << p << "\n" << text;
-        for (const char* a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << c.name << ": " << a;
+        for (const std::string& p : c.present)
+            EXPECT_NE(text.find(p), std::string::npos) << c.name << ": " << p << "\n" << text;
+        for (const std::string& a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << c.name << ": " << a;
     }
+}
+
+// The directories page's tree: expanding a folder lists it over FTP, choosing one
+// offers ">>", which copies its path into the field.
+TEST_F(SheetRigTest, TheFolderTreeListsOnExpansionAndCopiesTheChosenPath) {
+    test::PageSandbox ui;
+    Sheet s(0, false, [](NetworkSettings& main, NetworkSettings&) {
+        test::UseAccount(main, *s_current, "WWW");
+        main.m_bPassiveFtp = true;
+    });
+    CFtpPathsPage& page = s.window->Pages().ftpPaths;
+    s.window->ShowPage(page);
+    page.EnsureInitialised();
+    page.OnSetActive();
+    auto* tree = qobject_cast<CDirectoryTreeView*>(s.window->View(CFtpPathsPage::IDD)->WidgetByName("FtpDirectoryTree"));
+    ASSERT_TRUE(tree);
+    QApplication::processEvents();
+    QTreeWidgetItem* account = tree->RowOf(page.Tree().Selected()->parent);
+    ASSERT_TRUE(account) << ui.Log();
+    EXPECT_EQ(account->text(0), QString("wwwuser"));
+    account->setExpanded(false);
+    account->setExpanded(true);
+    QApplication::processEvents();
+    account = tree->RowOf(page.Tree().Selected()->parent);
+    ASSERT_TRUE(account);
+    ASSERT_EQ(account->childCount(), 2);
+    QTreeWidgetItem* cgiBin = account->child(1);
+    EXPECT_EQ(cgiBin->text(0), QString("cgi-bin"));
+    tree->setCurrentItem(cgiBin);
+    auto* copy = qobject_cast<QPushButton*>(s.window->View(CFtpPathsPage::IDD)->WidgetByName("CopyCgiBinPath"));
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->isEnabled());
+    QTest::mouseClick(copy, Qt::LeftButton);
+    auto* field = qobject_cast<CFilteredEdit*>(s.window->View(CFtpPathsPage::IDD)->WidgetByName("FtpPathToCgiBin"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QString("/home/wwwuser/cgi-bin"));
 }
 
 TEST(FilteredEditWindow, PasteKeepsWhatTheFieldAllows) {
@@ -254,7 +322,8 @@ TEST(ProgressWindow, LinesBarsAndCancelOverADisabledOwner) {
 }
 
 TEST(SheetWindow, APassLeavesTheSheetUsableAndTheProgressWindowHidden) {
-    ScriptedUi ui;
+    test::PageSandbox ui;
+    test::SetTestServers({}, {});  // no way out: the pass stops on the proxy page
     Sheet s(0);
     s.Next();
     EXPECT_EQ(s.Current(), 130);
@@ -264,7 +333,8 @@ TEST(SheetWindow, APassLeavesTheSheetUsableAndTheProgressWindowHidden) {
 }
 
 TEST(SheetWindow, ContextHelpShowsTheControlsTextOrSaysThereIsNone) {
-    ScriptedUi ui;
+    test::PageSandbox ui;
+    test::SetTestServers({}, {});  // no way out: the pass stops on the proxy page
     Sheet s(0);
     s.Next();
     ASSERT_EQ(s.Current(), 130);

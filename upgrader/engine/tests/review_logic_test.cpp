@@ -59,16 +59,29 @@ protected:
     // Conflict chunks, the user's first.
     std::unique_ptr<CTemplateUpgrade> ConflictItem() {
         auto item = Item("a\nb\nc\n", "a\nmine\nc\n", "a\ntheirs\nc\n");
-        ChunkList& merged = item->m_pUpgradedFile->m_chunks;
-        EXPECT_EQ(Texts(merged), "0:a| 4:theirs| 0:c| ");
-        auto mine = item->m_pUserFile->At(1)->Copy();
-        merged.insert(merged.begin() + 1, std::move(mine));
-        merged[1]->m_nState = merged[2]->m_nState = kStateConflict;
-        for (size_t i = 0; i < merged.size(); ++i)
-            merged[i]->m_nIndex = static_cast<int>(i);
-        item->m_pUpgradedFile->m_proposed.clear();
-        item->m_pUpgradedFile->KeepProposed();
+        EXPECT_EQ(Texts(item->m_pUpgradedFile->m_chunks), "0:a| 1024:mine| 1024:theirs| 0:c| ");
         return item;
+    }
+    // A conflict as documents of older versions hold it: the log says so, but the
+    // proposal has the theme's line in place of the user's and no Conflict chunks.
+    std::unique_ptr<CTemplateUpgrade> OlderDocumentConflict() {
+        auto item = ConflictItem();
+        CTemplateFile& f = *item->m_pUpgradedFile;
+        f.m_chunks.erase(f.m_chunks.begin() + 1);
+        f.m_chunks[1]->m_nState = kStateNewTheme;
+        for (size_t i = 0; i < f.m_chunks.size(); ++i)
+            f.m_chunks[i]->m_nIndex = static_cast<int>(i);
+        f.m_proposed.clear();
+        f.KeepProposed();
+        EXPECT_EQ(item->m_log.back(), kMsgConflicts);
+        return item;
+    }
+    // The item as a document holds it: what only the merge in memory knew is gone.
+    static std::unique_ptr<CTemplateUpgrade> ReadBack(CTemplateUpgrade& item) {
+        archive::Archive out;
+        out.WriteObject(&item);
+        archive::Archive in(out.Buffer(), {&CTemplateUpgrade::kClass, &CTemplateFile::kClass, &CTemplateChunk::kClass});
+        return in.ReadObject<CTemplateUpgrade>();
     }
 
     Scratch s;
@@ -106,20 +119,56 @@ TEST(ChunkHunksTest, RunsOfOneStateAndSteppingThroughThem) {
 }
 
 TEST_F(ReviewTest, EachChoiceOnAConflictTakesTheRightSides) {
-    auto item = ConflictItem();
+    // One line changed by both; a line the user deleted and the theme turned into
+    // a copy of the next; both inserting at one place, with lines that repeat around
+    // it. Comparing the merged file with each version matched the repeated lines
+    // with the wrong copies: the user's deletion came back, a "</p>" was doubled.
     const struct {
-        ChunkChoice choice;
-        const char* result;
+        const char* name;
+        const char *orig, *user, *neu;
+        const char* merged;
+        const char *theme, *mine, *mineFirst, *themeFirst;
     } rows[] = {
-        {ChunkChoice::kTheme, "4:theirs| "},
-        {ChunkChoice::kMine, "2:mine| "},
-        {ChunkChoice::kMineFirst, "2:mine| 4:theirs| "},
-        {ChunkChoice::kThemeFirst, "4:theirs| 2:mine| "},
+        {"one line", "a\nb\nc\n", "a\nmine\nc\n", "a\ntheirs\nc\n", "0:a| 1024:mine| 1024:theirs| 0:c| ",
+         "4:theirs| ", "2:mine| ", "2:mine| 4:theirs| ", "4:theirs| 2:mine| "},
+        {"deleted against a repeat", "old\n<hr>\nend\n", "<hr>\nend\n", "<hr>\n<hr>\nend\n",
+         "1024:<hr>| 0:<hr>| 0:end| ", "4:<hr>| ", "", "4:<hr>| ", "4:<hr>| "},
+        {"insertions among repeats", "a\n</p>\n</p>\na\n", "a\nx\n</p>\nb\n</p>\n</p>\na\n",
+         "a\nx\n</p>\n</p>\na\n", "0:a| 1024:x| 1024:</p>| 1024:b| 1024:x| 0:</p>| 0:</p>| 0:a| ", "4:x| ",
+         "2:x| 2:</p>| 2:b| ", "2:x| 2:</p>| 2:b| 4:x| ", "4:x| 2:x| 2:</p>| 2:b| "},
     };
     for (const auto& r : rows) {
-        Result<ChunkList> out = ChooseVersion(*item, 1, 2, r.choice, "/usr/bin/diff");
-        ASSERT_TRUE(out) << out.error().message;
-        EXPECT_EQ(Texts(*out), r.result) << ChunkChoiceText(r.choice);
+        auto fresh = Item(r.orig, r.user, r.neu);
+        ASSERT_EQ(Texts(fresh->m_pUpgradedFile->m_chunks), r.merged) << r.name;
+        // Right after the merge, and read back from a document (the conflicts are
+        // then worked out again from the versions).
+        auto read = ReadBack(*fresh);
+        ASSERT_TRUE(read) << r.name;
+        for (const CTemplateUpgrade* item : {fresh.get(), read.get()}) {
+            const ChunkHunk conflict = CChunkHunks(item->m_pUpgradedFile->m_chunks).All().front();
+            ASSERT_TRUE(conflict.IsConflict()) << r.name;
+            const std::pair<ChunkChoice, const char*> choices[] = {{ChunkChoice::kTheme, r.theme},
+                                                                   {ChunkChoice::kMine, r.mine},
+                                                                   {ChunkChoice::kMineFirst, r.mineFirst},
+                                                                   {ChunkChoice::kThemeFirst, r.themeFirst}};
+            for (const auto& [choice, result] : choices) {
+                Result<ChunkList> out = ChooseVersion(*item, conflict.first, conflict.last, choice, "/usr/bin/diff");
+                ASSERT_TRUE(out) << r.name << ": " << out.error().message;
+                EXPECT_EQ(Texts(*out), result) << r.name << ", " << ChunkChoiceText(choice)
+                                               << (item == read.get() ? ", read back" : "");
+            }
+        }
+    }
+}
+
+TEST_F(ReviewTest, AChosenThemeVersionTakesTheUsersLineEnds) {
+    // The user's file ends its lines with CR LF, the themes with LF.
+    auto item = Item("a\nb\nc\nd\n", "a\r\nmine\r\nc\r\nd2\r\n", "a\ntheirs\nc\nd\n");
+    ASSERT_EQ(Texts(item->m_pUpgradedFile->m_chunks), "0:a| 1024:mine| 1024:theirs| 0:c| 2:d2| ");
+    for (const auto& [first, last] : {std::pair{1, 2}, std::pair{4, 4}}) {
+        Result<ChunkList> out = ChooseVersion(*item, first, last, ChunkChoice::kTheme, "/usr/bin/diff");
+        ASSERT_TRUE(out && out->size() == 1) << first;
+        EXPECT_EQ(out->front()->LineEnd(), "\r\n") << first;
     }
 }
 
@@ -151,11 +200,22 @@ TEST_F(ReviewTest, ChoicesOnRunsThatAreNotConflicts) {
 }
 
 TEST_F(ReviewTest, AUsersLastLineWithoutLineBreakGetsOneInTheMiddle) {
+    // The theme gave "b" a line break and added a line: a conflict with the user's "b2".
     auto item = Item("a\nb", "a\nb2", "a\nb\nc\n");
-    ASSERT_EQ(Texts(item->m_pUpgradedFile->m_chunks), "0:a| 2:b2| 4:c| ");
-    Result<ChunkList> out = ChooseVersion(*item, 1, 1, ChunkChoice::kMine, "/usr/bin/diff");
-    ASSERT_TRUE(out);
-    EXPECT_EQ(Texts(*out), "2:b2| ");
+    ASSERT_EQ(Texts(item->m_pUpgradedFile->m_chunks), "0:a| 1024:b2| 1024:b| 1024:c| ");
+    const struct {
+        ChunkChoice choice;
+        const char* result;
+    } rows[] = {
+        {ChunkChoice::kMine, "2:b2 "},  // still the file's end: as the user left it
+        {ChunkChoice::kMineFirst, "2:b2| 4:b| 4:c| "},
+        {ChunkChoice::kThemeFirst, "4:b| 4:c| 2:b2 "},
+    };
+    for (const auto& r : rows) {
+        Result<ChunkList> out = ChooseVersion(*item, 1, 3, r.choice, "/usr/bin/diff");
+        ASSERT_TRUE(out);
+        EXPECT_EQ(Texts(*out), r.result) << ChunkChoiceText(r.choice);
+    }
 }
 
 TEST(ChunkAlignmentTest, CommonChunksPairAndDifferencesShowBesideTheirPlace) {
@@ -237,7 +297,7 @@ TEST_F(ReviewTest, CountsForTheFileAndTheSite) {
     ItemPtrList items;
     items.push_back(ConflictItem());
     items.push_back(Item("a\nb\nc\n", "a\nb2\nc\n", "a\nb\nc\nd\n"));  // merged, two changes
-    items.push_back(Item("a\nb\n", "a\nmine\n", "a\ntheirs\n"));   // the merge could not show the conflict
+    items.push_back(OlderDocumentConflict());
     items.push_back(Item("a\n", "a\n", "b\n"));                      // settled
     items[0]->m_strName = "conflict.txt";
     items[2]->m_strName = "hidden.txt";
@@ -286,14 +346,14 @@ TEST(LineEndTest, NamesTheFilesLineEnds) {
 }
 
 TEST_F(ReviewTest, OutcomesNeverCallAReplacedEditUpgraded) {
-    auto merged = Item("a\nb\n", "a\nb2\n", "a\nb\nc\n");
+    auto merged = Item("a\nb\nc\n", "a\nb2\nc\n", "a\nb\nc\nd\n");
     EXPECT_EQ(OutcomeOf(*merged).kind, ItemOutcome::Kind::kMerged);
     EXPECT_EQ(OutcomeOf(*ConflictItem()).kind, ItemOutcome::Kind::kConflict);
     auto kept = Item("a\n", "a\n", "b\n");
     EXPECT_EQ(OutcomeOf(*kept).kind, ItemOutcome::Kind::kSettled);
     EXPECT_FALSE(OutcomeOf(*kept).bEditReplaced);
     g_nUserChoice = kChoiceUseNew;
-    auto replaced = Item("a\nb\n", "a\nb2\n", "a\nb\nc\n");
+    auto replaced = Item("a\nb\nc\n", "a\nb2\nc\n", "a\nb\nc\nd\n");
     EXPECT_EQ(OutcomeOf(*replaced).kind, ItemOutcome::Kind::kSettled);
     EXPECT_TRUE(OutcomeOf(*replaced).bEditReplaced);
     CScriptUpgrade script;

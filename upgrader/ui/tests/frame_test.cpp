@@ -154,7 +154,6 @@ TEST(MainFrameTest, ScreenshotsAreSavedForEachVersionAndToggle) {
     // A file with conflicts too, for the pictures of the conflict.
     auto conflict = test::MakeItem(f.s, "c.txt", "a\nb\n", "a\nmine\n", "a\ntheirs\n", 9);
     conflict->m_strName = "c.txt";
-    test::MakeConflict(*conflict, 1, 1);
     CTemplateUpgrade* c = conflict.get();
     f.doc->m_items.push_back(std::move(conflict));
     f.doc->UpdateAllViews(kHintItemList, nullptr);

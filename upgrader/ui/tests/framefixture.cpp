@@ -8,12 +8,14 @@
 
 namespace kor::upgrader::views::test {
 
-QColor ColourAt(const QTextEdit* edit, int pos, bool* strike) {
+QColor ColourAt(const QTextEdit* edit, int pos, bool* strike, bool* bold) {
     const QTextBlock b = edit->document()->findBlock(pos);
     for (const QTextLayout::FormatRange& r : b.layout()->formats()) {
         if (pos - b.position() >= r.start && pos - b.position() < r.start + r.length) {
             if (strike)
                 *strike = r.format.fontStrikeOut();
+            if (bold)
+                *bold = r.format.fontWeight() >= QFont::Bold;
             return r.format.foreground().color();
         }
     }

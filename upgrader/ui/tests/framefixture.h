@@ -17,8 +17,8 @@ namespace kor::upgrader::views::test {
 using kor::upgrader::views::test::Scratch;
 
 // The colour a text control shows at a position (from the display layer), and
-// whether it is struck through there.
-QColor ColourAt(const QTextEdit* edit, int pos, bool* strike = nullptr);
+// whether it is struck through and bold there.
+QColor ColourAt(const QTextEdit* edit, int pos, bool* strike = nullptr, bool* bold = nullptr);
 // The caret at a line (0-based) and column of a text control.
 void PutCaret(QTextEdit* edit, int line, int column = 0);
 

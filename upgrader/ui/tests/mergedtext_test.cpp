@@ -146,7 +146,14 @@ TEST(MergedTextTest, FailedComparisonMarksTheChangedChunksAndReportsIt) {
         EXPECT_NE(st, kStateDeleted);
 }
 
-TEST(MergedTextTest, DeletedChunksShownStruckOrLeavingTheirLineBreak) {
+// The file Upgrade writes, its line breaks as the control shows them.
+QString WrittenText(CTemplateUpgrade& item) {
+    std::string bytes;
+    item.m_pUpgradedFile->GetText(bytes, kTextForSite);
+    return QString::fromStdString(bytes).replace("\r\n", "\n");
+}
+
+TEST(MergedTextTest, DeletedChunksShownStruckOrHiddenAsTheFileIsWritten) {
     Scratch s;
     // The user deleted "b", which the new theme keeps: a deleted chunk.
     auto item = MakeItem(s, "d.txt", "a\nb\nc\nd\nx\n", "a\nc\ndd\nx\n", "a\nb\nc\nd\nx\ne\n");
@@ -155,11 +162,30 @@ TEST(MergedTextTest, DeletedChunksShownStruckOrLeavingTheirLineBreak) {
     CMergedText m;
     m.SetItem(item.get());
     EXPECT_EQ(m.Fill(true), QString("a\nb\nc\ndd\nx\ne\n"));
-    EXPECT_EQ(m.Fill(false), QString("a\n\nc\ndd\nx\ne\n"));
-    // An edit elsewhere while deleted chunks are hidden keeps the deleted chunk.
-    m.ApplyEdit("aa\n\nc\ndd\nx\ne\n");
-    EXPECT_EQ(States(*item), (std::vector<int>{512, 256, 0, 2, 0, 4})) << Describe(c);
-    EXPECT_EQ(m.Fill(true), QString("aa\nb\nc\ndd\nx\ne\n"));
+    EXPECT_EQ(m.Fill(false), QString("a\nc\ndd\nx\ne\n"));
+    EXPECT_EQ(m.Fill(false), WrittenText(*item));
+    EXPECT_EQ(m.ChunkAt(2), 2);  // "c" follows "a" at once
+    // Edits beside the hidden line, before and after it, keep the deleted chunk.
+    m.ApplyEdit("aa\nc\ndd\nx\ne\n");
+    m.ApplyEdit("aa\ncc\ndd\nx\ne\n");
+    EXPECT_EQ(States(*item), (std::vector<int>{512, 256, 512, 2, 0, 4})) << Describe(c);
+    EXPECT_EQ(m.Text(), WrittenText(*item));
+    EXPECT_EQ(m.Fill(true), QString("aa\nb\ncc\ndd\nx\ne\n"));
+}
+
+TEST(MergedTextTest, AnEditAcrossAHiddenDeletedLineKeepsEachLinesEnd) {
+    Scratch s;
+    // The user deleted "b"; "a" ends with CR LF, "c" with LF (the user's mix).
+    auto item = MakeItem(s, "m.txt", "a\nb\nc\ne\nf\n", "a\r\nc\ne\r\nf\r\n", "a\nb\nc\ne\nf\ng\n");
+    ASSERT_EQ(States(*item), (std::vector<int>{0, 256, 0, 0, 0, 4})) << Describe(item->m_pUpgradedFile->m_chunks);
+    CMergedText m;
+    m.SetItem(item.get());
+    ASSERT_EQ(m.Fill(false), QString("a\nc\ne\nf\ng\n"));
+    const auto r = m.ApplyEdit("A\nC\ne\nf\ng\n");
+    ASSERT_TRUE(r.compare);
+    EXPECT_EQ(m.Text(), WrittenText(*item));
+    ASSERT_TRUE(item->Upgrade()) << item->LastError();
+    EXPECT_EQ(s.Read("site_m.txt"), "A\r\nC\ne\r\nf\r\ng\r\n");
 }
 
 // The control's text after a change the model made.
@@ -200,7 +226,7 @@ TEST(MergedTextTest, UndoAndRedoBringTextAndStatesBackTogether) {
 TEST(MergedTextTest, AChosenVersionIsOneStepAndTypingElsewhereKeepsIt) {
     Scratch s;
     auto item = MakeItem(s, "c.txt", "a\nb\nc\n", "a\nmine\nc\n", "a\ntheirs\nc\n");
-    test::MakeConflict(*item, 1, 1);
+    ASSERT_EQ(States(*item), (std::vector<int>{0, kStateConflict, kStateConflict, 0}));
     CMergedText m;
     m.SetItem(item.get());
     QString control = m.Fill(true);

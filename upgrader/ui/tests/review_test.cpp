@@ -49,7 +49,6 @@ protected:
         neu.replace(neu.find("line 50\n"), 8, "theirs 50\n");
         auto conflict = test::MakeItem(f.s, "conflict.txt", Lines(80), user, neu, 5);
         conflict->m_strName = "conflict.txt";
-        test::MakeConflict(*conflict, 20, 20);
         std::string late = Lines(80);
         late.replace(late.find("line 60\n"), 8, "mine 60\n");
         auto longName = test::MakeItem(f.s, "late.txt", Lines(80), late, Lines(80) + "end\n", 6);
@@ -143,9 +142,18 @@ TEST_F(ReviewTest, AFileOpensAtItsFirstChangeAndTheKeysStepThroughChangesAndConf
     }
     // The counts on the status bar, for the file and the site.
     EXPECT_EQ(f.frame->FileCountsText(), QString("1 conflict, 2 changes"));
-    // "readonly.txt" has one too: the merge could not show it.
+    // "readonly.txt" (replaced without comparison) has one too.
     EXPECT_EQ(f.frame->SiteCountsText(), QString("2 files with conflicts, 5 to review"));
-    EXPECT_EQ(f.frame->StateText(), QString("Conflict"));
+    // The conflict's two sides are told apart: the user's in bold, and named.
+    EXPECT_EQ(f.frame->StateText(), QString("Conflict: your version"));
+    for (const auto& [line, bold] : {std::pair{20, true}, std::pair{21, false}}) {
+        bool isBold = !bold;
+        const int pos = Edit()->document()->findBlockByNumber(line).position();
+        EXPECT_EQ(ColourAt(Edit(), pos, nullptr, &isBold), ConflictColour(*f.doc)) << line;
+        EXPECT_EQ(isBold, bold) << line;
+    }
+    PutCaret(Edit(), 21);
+    EXPECT_EQ(f.frame->StateText(), QString("Conflict: the theme's version"));
     // The overview strip marks both and takes the view to a line on a click.
     const auto& marks = View()->Overview()->Marks();
     ASSERT_EQ(marks.size(), 2u);
@@ -330,11 +338,11 @@ TEST_F(ReviewTest, At800PixelsEveryToolStaysReachable) {
                                                                        << a->text().toStdString();
         }
     }
-    for (int id = ID_COLOR_STANDARD; id <= ID_COLOR_NEW_USER; ++id) {
+    for (int id = ID_COLOR_STANDARD; id <= ID_COLOR_CONFLICT; ++id) {
         QWidget* b = pane->ColorBar()->Button(id);
         EXPECT_TRUE(f.frame->rect().contains(QRect(b->mapTo(f.frame.get(), QPoint(0, 0)), b->size()))) << id;
     }
-    f.frame->resize(1200, 700);
+    f.frame->resize(1400, 700);  // room for both bars, the six colour buttons included
     QApplication::processEvents();
     EXPECT_TRUE(pane->BarsShareARow());
 }

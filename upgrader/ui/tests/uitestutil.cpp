@@ -51,17 +51,6 @@ std::unique_ptr<CTemplateUpgrade> MakeItem(const Scratch& s, const std::string& 
     return item;
 }
 
-void MakeConflict(CTemplateUpgrade& item, int merged, int user) {
-    ChunkList& chunks = item.m_pUpgradedFile->m_chunks;
-    chunks.insert(chunks.begin() + merged, item.m_pUserFile->At(user)->Copy());
-    chunks[static_cast<size_t>(merged)]->m_nState = kStateConflict;
-    chunks[static_cast<size_t>(merged) + 1]->m_nState = kStateConflict;
-    for (size_t i = 0; i < chunks.size(); ++i)
-        chunks[i]->m_nIndex = static_cast<int>(i);
-    item.m_pUpgradedFile->m_proposed.clear();
-    item.m_pUpgradedFile->KeepProposed();
-}
-
 std::vector<int> States(const CTemplateUpgrade& item) {
     std::vector<int> out;
     for (const auto& c : item.m_pUpgradedFile->m_chunks)

@@ -33,11 +33,6 @@ private:
 std::unique_ptr<CTemplateUpgrade> MakeItem(const Scratch& s, const std::string& name, const std::string& orig,
                                            const std::string& user, const std::string& neu, long id = 1);
 
-// Shows the theme's merged chunk `merged` and the user's chunk `user` side by side
-// as a conflict (the user's first, both in the Conflict state), as the merge does
-// when both changed the same place; the proposal is kept anew.
-void MakeConflict(CTemplateUpgrade& item, int merged, int user);
-
 // The states of the item's merged chunks, in order.
 std::vector<int> States(const CTemplateUpgrade& item);
 

@@ -112,7 +112,7 @@ TEST(MergedViewTest, ChunksRemovedHidesAndShowsDeletedChunksStruckThrough) {
     EXPECT_TRUE(strike);
     f.frame->SendCommand(ID_CHUNKS_REMOVED);
     EXPECT_FALSE(f.frame->CommandState(ID_CHUNKS_REMOVED).bChecked);
-    EXPECT_EQ(edit->toPlainText(), QString("a\n\nc\ndd\nx\ne\n"));
+    EXPECT_EQ(edit->toPlainText(), QString("a\nc\ndd\nx\ne\n"));  // as the file is written
     f.frame->SendCommand(ID_CHUNKS_REMOVED);
     EXPECT_TRUE(f.frame->CommandState(ID_CHUNKS_REMOVED).bChecked);
     EXPECT_EQ(edit->toPlainText(), QString("a\nb\nc\ndd\nx\ne\n"));
