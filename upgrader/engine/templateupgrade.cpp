@@ -548,11 +548,11 @@ Result<std::vector<MergeConflict>> CTemplateUpgrade::ProposalConflicts(const std
     const CTemplateFile* files[3] = {m_pUserFile.get(), m_pOldFile.get(), m_pNewFile.get()};
     for (int k = 0; k < 3; ++k)
         files[k]->GetText(texts[k], kTextForDiff);
-    const std::string options = BuildDiffOptions(m_nDiffOptions);
+    // The same comparison as the merge's (in-process, or the tool when set).
     DiffList userOld, oldNew;
-    if (Status s = RunDiff(userOld, texts[0], texts[1], options, tool); !s)
+    if (Status s = CompareTexts(userOld, texts[0], texts[1], m_nDiffOptions, tool); !s)
         return s.error();
-    if (Status s = RunDiff(oldNew, texts[1], texts[2], options, tool); !s)
+    if (Status s = CompareTexts(oldNew, texts[1], texts[2], m_nDiffOptions, tool); !s)
         return s.error();
     const ChunkList& old = m_pOldFile->m_chunks;
     Result<std::vector<Hunk>> mine = VersionHunks(userOld, false, old, user);

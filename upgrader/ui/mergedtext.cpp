@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "upgrader/engine/chunkdiff.h"
 #include "upgrader/engine/difftool.h"
 
 namespace kor::upgrader::views {
@@ -60,6 +61,7 @@ void CMergedText::SetItem(CTemplateUpgrade* pItem) {
     m_nTypingEnd = -1;
     m_bConflictsUnknown = false;
     m_bProposedValid = false;
+    m_bKeysValid = false;
     m_text.clear();
     m_len.clear();
     ++m_nGeneration;
@@ -93,6 +95,7 @@ bool CMergedText::ChooseCodec(TextCodec::Kind kind) {
     m_chosenKind = kind;
     m_codec = TextCodec(kind);
     m_bProposedValid = false;
+    m_bKeysValid = false;
     return true;
 }
 
@@ -119,6 +122,7 @@ QString CMergedText::ShownWithBreak(const CTemplateChunk& c) const {
 QString CMergedText::Fill(bool bShowDeleted) {
     m_bShowDeleted = bShowDeleted;
     m_bProposedValid = false;
+    m_bKeysValid = false;
     ++m_nGeneration;
     m_text.clear();
     m_len.clear();
@@ -229,6 +233,62 @@ std::string CMergedText::ComparisonText(const ChunkList& list, std::vector<int>&
     return out;
 }
 
+void CMergedText::SpliceKeys(int first, int oldEnd, int freshCount) {
+    if (!m_bKeysValid)
+        return;  // worked out whole at the next comparison
+    const ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
+    std::vector<uint32_t> keys;
+    keys.reserve(chunks.size());
+    keys.insert(keys.end(), m_chunkKeys.begin(), m_chunkKeys.begin() + first);
+    for (int i = first; i < first + freshCount; ++i)
+        keys.push_back(m_keys->OfChunk(chunks[static_cast<size_t>(i)]->m_strText));
+    keys.insert(keys.end(), m_chunkKeys.begin() + oldEnd, m_chunkKeys.end());
+    m_chunkKeys = std::move(keys);
+}
+
+std::vector<uint32_t> CMergedText::ShownLines(const ChunkList& list, const std::vector<uint32_t>& keys,
+                                              std::vector<int>& map) const {
+    std::vector<uint32_t> lines;
+    lines.reserve(list.size());
+    map.clear();
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (IsHiddenDeleted(*list[i]))
+            continue;  // shows nothing at all
+        lines.push_back(keys[i]);
+        map.push_back(static_cast<int>(i));
+    }
+    return lines;
+}
+
+Status CMergedText::CompareWithProposal(std::vector<int>& curMap, DiffList& records) {
+    const CTemplateFile& file = *m_pItem->m_pUpgradedFile;
+    if (UseDiffTool()) {
+        // The reference comparison: both texts through the comparison tool.
+        if (!m_bProposedValid) {
+            m_proposedText = ComparisonText(file.m_proposed, m_proposedMap);
+            m_bProposedValid = true;
+        }
+        const std::string current = ComparisonText(file.m_chunks, curMap);
+        return RunDiff(records, m_proposedText, current, std::string(), CTemplateUpgrade::DiffToolPathInUse());
+    }
+    // In-process: the keys of the proposal are made once, those of the current
+    // chunks kept across edits, so an edit hashes only the chunks it made.
+    if (!m_bKeysValid) {
+        m_keys.emplace(0);
+        m_proposedKeys.clear();
+        for (const auto& c : file.m_proposed)
+            m_proposedKeys.push_back(m_keys->OfChunk(c->m_strText));
+        m_chunkKeys.clear();
+        for (const auto& c : file.m_chunks)
+            m_chunkKeys.push_back(m_keys->OfChunk(c->m_strText));
+        m_proposedLines = ShownLines(file.m_proposed, m_proposedKeys, m_proposedMap);
+        m_bKeysValid = true;
+    }
+    const std::vector<uint32_t> current = ShownLines(file.m_chunks, m_chunkKeys, curMap);
+    records = DiffKeys(m_proposedLines, current, m_keys->Count());
+    return {};
+}
+
 void CMergedText::DropMergedLinks(const std::vector<CTemplateChunk*>& removed) {
     if (removed.empty())
         return;
@@ -264,27 +324,39 @@ bool NeedsNextChunk(const CTemplateChunk& last, const CTemplateChunk& next, int 
 }  // namespace
 
 CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
-    EditResult r;
     if (!m_pItem)
-        return r;
-    const QString now = NormalizeControlBreaks(controlText);
-    if (now == m_text)
-        return r;
+        return {};
+    return Apply(NormalizeControlBreaks(controlText), 0, static_cast<int>(m_text.size()));
+}
+
+CMergedText::EditResult CMergedText::ApplyChange(int pos, int removed, const QString& added) {
+    const int oldLen = static_cast<int>(m_text.size());
+    if (!m_pItem || pos < 0 || removed < 0 || pos > oldLen || removed > oldLen - pos)
+        return {};
+    QString now = m_text;
+    now.replace(pos, removed, NormalizeControlBreaks(added));
+    return Apply(now, pos, pos + removed);
+}
+
+CMergedText::EditResult CMergedText::Apply(const QString& now, int windowStart, int windowOldEnd) {
+    EditResult r;
+    const int oldLen = static_cast<int>(m_text.size()), newLen = static_cast<int>(now.size());
+    // The text outside the window is the same before and after; inside it the
+    // unchanged head and tail are found by comparing.
+    int prefix = windowStart;
+    const int common = std::min(oldLen, newLen);
+    while (prefix < common && m_text[prefix] == now[prefix])
+        ++prefix;
+    int suffix = oldLen - windowOldEnd;
+    while (suffix < common - prefix && m_text[oldLen - 1 - suffix] == now[newLen - 1 - suffix])
+        ++suffix;
+    if (oldLen == newLen && prefix + suffix >= oldLen)
+        return r;  // nothing changed
     r.changed = true;
     m_pItem->SetModified(true);
     CTemplateFile& file = *m_pItem->m_pUpgradedFile;
     ChunkList& chunks = file.m_chunks;
     const int n = static_cast<int>(chunks.size());
-    const int oldLen = static_cast<int>(m_text.size()), newLen = static_cast<int>(now.size());
-
-    // The unchanged head and tail of the text.
-    int prefix = 0;
-    const int common = std::min(oldLen, newLen);
-    while (prefix < common && m_text[prefix] == now[prefix])
-        ++prefix;
-    int suffix = 0;
-    while (suffix < common - prefix && m_text[oldLen - 1 - suffix] == now[newLen - 1 - suffix])
-        ++suffix;
 
     // Chunks [a, b) touch the change; the others keep their bytes and states.
     int a = 0;
@@ -366,16 +438,12 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
     m_len = std::move(lens);
     m_text = now;
     RecomputePositions();
+    SpliceKeys(a, b, freshCount);
 
     // Compare with the proposed merge as the control shows it.
-    if (!m_bProposedValid) {
-        m_proposedText = ComparisonText(file.m_proposed, m_proposedMap);
-        m_bProposedValid = true;
-    }
     std::vector<int> curMap;
-    const std::string current = ComparisonText(chunks, curMap);
     DiffList records;
-    r.compare = RunDiff(records, m_proposedText, current, std::string(), CTemplateUpgrade::DiffToolPathInUse());
+    r.compare = CompareWithProposal(curMap, records);
     if (r.compare) {
         const auto adopt = [&](int ci, int pj) {
             CTemplateChunk& c = *chunks[static_cast<size_t>(ci)];
@@ -474,6 +542,7 @@ void CMergedText::RecordEdit(int a, int freshCount, ChunkList removed, const std
 
 TextChange CMergedText::Resync(const ChunkListChange& change, const std::vector<int>& oldLen) {
     ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
+    SpliceKeys(change.first, change.first + change.removed, change.inserted);
     int pos = 0;
     for (int i = 0; i < change.first; ++i)
         pos += oldLen[static_cast<size_t>(i)];

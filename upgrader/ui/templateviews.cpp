@@ -157,7 +157,8 @@ CMergedEditCtrl::CMergedEditCtrl(CKorSiteUpgraderDoc* pDoc, QWidget* parent)
     document()->setUndoRedoEnabled(false);
     // Every change the program did not make is an edit: typing, Delete, Backspace,
     // Enter, Tab, pasting and dropping alike.
-    connect(document(), &QTextDocument::contentsChange, this, [this](int, int, int) { OnContentsChange(); });
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int pos, int removed, int added) { OnContentsChange(pos, removed, added); });
 }
 
 void CMergedEditCtrl::Fill(CTemplateUpgrade* pItem, bool bShowDeleted) {
@@ -180,10 +181,23 @@ void CMergedEditCtrl::Fill(CTemplateUpgrade* pItem, bool bShowDeleted) {
 
 void CMergedEditCtrl::RefreshColours() { m_highlighter->rehighlight(); }
 
-void CMergedEditCtrl::OnContentsChange() {
+void CMergedEditCtrl::OnContentsChange(int pos, int removed, int added) {
     if (m_bFilling || IsPrinting() || !m_model.Item())
         return;
-    const CMergedText::EditResult r = m_model.ApplyEdit(document()->toRawText());
+    // The change as the document reports it, when it accounts for the new length;
+    // otherwise (the document reports more than it changed at its very end, for
+    // example) the whole text.
+    const int shown = static_cast<int>(m_model.Text().size());
+    const int now = document()->characterCount() - 1;
+    CMergedText::EditResult r;
+    if (pos >= 0 && removed >= 0 && added >= 0 && pos + removed <= shown && shown - removed + added == now) {
+        QTextCursor c(document());
+        c.setPosition(pos);
+        c.setPosition(pos + added, QTextCursor::KeepAnchor);
+        r = m_model.ApplyChange(pos, removed, c.selectedText());
+    } else {
+        r = m_model.ApplyEdit(document()->toRawText());
+    }
     if (!r.changed)
         return;
     if (!r.compare)
