@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace kor::upgrader {
 
@@ -162,8 +163,10 @@ public:
 
     void Run() {
         const int n = static_cast<int>(m_ra.size()), m = static_cast<int>(m_rb.size());
-        m_fwd.assign(static_cast<size_t>(n + m + 3), 0);
-        m_bwd.assign(static_cast<size_t>(n + m + 3), 0);
+        // Left uninitialised: a search writes each diagonal before it reads it, and
+        // the pages of diagonals it never reaches are never touched.
+        m_fwd.reset(new int[static_cast<size_t>(n + m + 3)]);
+        m_bwd.reset(new int[static_cast<size_t>(n + m + 3)]);
         m_offset = m + 1;  // diagonals run from -m - 1 to n + 1
         Compare(0, n, 0, m);
         Shift(m_a, m_changedA, m_changedB);
@@ -270,8 +273,8 @@ private:
         const int dmin = x0 - y1, dmax = x1 - y0;
         const int fmid = x0 - y0, bmid = x1 - y1;
         const bool odd = ((fmid - bmid) & 1) != 0;
-        int* fwd = m_fwd.data() + m_offset;
-        int* bwd = m_bwd.data() + m_offset;
+        int* fwd = m_fwd.get() + m_offset;
+        int* bwd = m_bwd.get() + m_offset;
         // Diagonals are cleared as the searches reach them ([flo, fhi] and [blo, bhi]
         // hold meaningful values), so that a box costs what its search costs.
         int flo = fmid, fhi = fmid, blo = bmid, bhi = bmid;
@@ -406,7 +409,7 @@ private:
     std::vector<uint8_t> m_changedA, m_changedB;
     std::vector<uint32_t> m_ra, m_rb;  // lines that occur on both sides
     std::vector<int> m_mapA, m_mapB;   // their indices in a and b
-    std::vector<int> m_fwd, m_bwd;
+    std::unique_ptr<int[]> m_fwd, m_bwd;
     int m_offset = 0;
 };
 

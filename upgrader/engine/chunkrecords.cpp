@@ -89,7 +89,7 @@ int KindCode(int kind) {
 // Line breaks in a chunk and after it (CR LF counts once).
 int Breaks(const CTemplateChunk& c) {
     int n = c.m_bEndOfLine ? 1 : 0;
-    const std::string& t = c.m_strText;
+    const std::string_view t = c.m_strText;
     for (size_t i = 0; i < t.size(); ++i)
         n += t[i] == '\n' || (t[i] == '\r' && (i + 1 == t.size() || t[i + 1] != '\n'));
     return n;
@@ -158,7 +158,7 @@ void ReadChunkRecords(archive::Archive& ar, ChunkList& list) {
         const uint64_t length = in.Varint();
         if (length > texts.size() - at)
             Bad("a text runs past the texts");
-        c->m_strText = texts.substr(at, length);
+        c->m_strText = std::string_view(texts).substr(at, length);
         at += length;
         const uint8_t flags = in.Byte();
         if (flags & kUnknownBits)

@@ -168,7 +168,7 @@ void CTemplateChunk::Serialize(archive::Archive& ar) {
         if (offset < -1 || offset > limit)
             throw archive::ArchiveError(archive::ArchiveError::Cause::BadFormat, "CTemplateChunk: offset out of range");
     if (schema == 1) {
-        m_strText = FromOldMarkers(std::move(m_strText));
+        m_strText = FromOldMarkers(m_strText.str());
         m_strEol = m_bEndOfLine ? kCrLf : std::string();
     } else {
         const std::string eol = ar.ReadString();

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/archive/archive.h"
+#include "upgrader/engine/chunktext.h"
 
 namespace kor::upgrader {
 
@@ -105,24 +106,25 @@ public:
 
     // The chunk's bytes exactly as in the file, line breaks inside markup included;
     // the line break that ends the chunk is not part of it (see m_strEol).
-    std::string m_strText;
+    // (The fields are ordered so that the small ones share words: a chunk is 64
+    // bytes. The merge's end-of-run link is gone: the merge links each copied
+    // chunk of the user's by itself and nothing read the second link.)
+    ChunkText m_strText;
     bool m_bEndOfLine = false;  // a line break follows this chunk in the file
     LineBreak m_strEol;         // that line break's bytes: "\r\n", "\n" or "\r" ("" = "\r\n")
+    bool m_bVisible = false;
+    // Not stored: whether it was its file's last chunk with no line break after it.
+    bool m_bFileEnd = false;
     int m_nKind = -1;
     int m_nLine = -1;   // line counter when the chunk was made
     int m_nStart = -1;  // offset of the first byte in the file
     int m_nEnd = -1;    // offset of the last byte, line break included
-    bool m_bVisible = false;
     int m_nState = 0;
+    // Not stored: 0-based position in the list that owns the chunk (kept by
+    // CTemplateFile::Append).
+    int m_nIndex = -1;
     // A chunk of the user's file that the merge copied points to its copy (slot 3).
     MergedLink m_pMatch{};
-    MergedLink m_pMatchEnd{};
-
-    // Not stored: 0-based position in the list that owns the chunk (kept by
-    // CTemplateFile::Append), and whether it was its file's last chunk with no
-    // line break after it.
-    int m_nIndex = -1;
-    bool m_bFileEnd = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const CTemplateChunk& c);

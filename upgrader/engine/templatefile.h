@@ -70,7 +70,7 @@ public:
     static CTemplateChunk* Append(ChunkList& list, std::unique_ptr<CTemplateChunk> chunk);
     // A new visible chunk made of text[start, end) of its file, with the line break
     // `eol` after it ("" for none), appended to the list.
-    static CTemplateChunk* AddChunk(ChunkList& list, std::string text, int start, int end, int line, int kind,
+    static CTemplateChunk* AddChunk(ChunkList& list, std::string_view text, int start, int end, int line, int kind,
                                     std::string_view eol = {});
     // Splits markup: tags (over several lines included), template tags ("{% %}",
     // "{{ }}"), text runs, and script, style and comment contents line by line.

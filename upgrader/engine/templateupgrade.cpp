@@ -223,7 +223,8 @@ bool CTemplateUpgrade::ProposeMerge() {
     bool ok = LinkChunks();
     ok = BuildMerge() && ok;
     CheckConflicts();
-    m_pUpgradedFile->KeepProposed();
+    if (m_bKeepProposal)
+        m_pUpgradedFile->KeepProposed();
     if (!ok && m_strLastError.empty())
         m_strLastError = "the comparison's output does not fit the files";
     return ok;
@@ -464,7 +465,6 @@ void CTemplateUpgrade::AppendRange(const CTemplateFile& file, int first, int end
             TakeLineEnds(*copy, m_strMergeEol);
         } else if (state != kStateStandard) {
             source->m_pMatch[kSlotMerged] = copy;
-            source->m_pMatchEnd[kSlotMerged] = copy;
         }
     }
 }

@@ -145,6 +145,10 @@ public:
     DiffList m_diffOldNew;
     DiffList m_diffNewUser;
     long m_nID = -1;
+    // Whether a merge keeps a copy of itself (m_proposed) for the review to compare
+    // edits with. A caller that shows no review (the command-line merge) turns it
+    // off and saves a fifth list of chunks.
+    bool m_bKeepProposal = true;
     // The conflicts of the merge BuildMerge proposed, in order (their positions are
     // those of m_proposed, not of the edited chunks); not stored.
     std::vector<MergeConflict> m_conflicts;

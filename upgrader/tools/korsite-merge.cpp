@@ -138,7 +138,7 @@ std::string Escaped(const std::string& s) {
 std::string StatesText(const CTemplateFile& f) {
     std::string out;
     for (const auto& c : f.m_chunks)
-        out += std::to_string(c->m_nState) + "\t" + Escaped(c->m_strText) + "\n";
+        out += std::to_string(c->m_nState) + "\t" + Escaped(c->m_strText.str()) + "\n";
     return out;
 }
 
@@ -182,6 +182,7 @@ int main(int argc, char** argv) {
     g_nUserChoice = kChoiceReview;  // the question is answered Yes
     CTemplateUpgrade item;
     item.m_nDiffOptions = a.options;
+    item.m_bKeepProposal = false;  // no review here
     const bool ok = item.Init(-1, a.user, a.original, upgraded, a.fresh);
     const std::string lastLine = item.m_log.empty() ? std::string() : item.m_log.back();
     std::cerr << "status " << item.m_nStatus << ": " << lastLine << "\n";

@@ -2,7 +2,6 @@
 #include "upgrader/ui/mergedtext.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "upgrader/engine/chunkdiff.h"
 #include "upgrader/engine/difftool.h"
@@ -28,7 +27,7 @@ QString OneCharBreaks(QString s) {
 
 // The line breaks of a chunk in file order: those inside its text, then its own.
 void CollectBreaks(const CTemplateChunk& c, std::vector<std::string>& out) {
-    const std::string& t = c.m_strText;
+    const std::string_view t = c.m_strText;
     for (size_t i = 0; i < t.size(); ++i) {
         if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') {
             out.emplace_back("\r\n");
@@ -292,16 +291,19 @@ Status CMergedText::CompareWithProposal(std::vector<int>& curMap, DiffList& reco
 void CMergedText::DropMergedLinks(const std::vector<CTemplateChunk*>& removed) {
     if (removed.empty())
         return;
-    const std::unordered_set<const CTemplateChunk*> gone(removed.begin(), removed.end());
-    for (CTemplateFile* f : {m_pItem->m_pOldFile.get(), m_pItem->m_pUserFile.get(), m_pItem->m_pNewFile.get()}) {
-        if (!f)
-            continue;
-        for (const auto& c : f->m_chunks) {
-            if (gone.count(c->m_pMatch[kSlotMerged]))
-                c->m_pMatch[kSlotMerged] = nullptr;
-            if (gone.count(c->m_pMatchEnd[kSlotMerged]))
-                c->m_pMatchEnd[kSlotMerged] = nullptr;
-        }
+    // Only the merge links chunks, and only the user's file's chunks to their
+    // copies. This runs on every keystroke: most chunks have no link, and the few
+    // removed chunks are searched sorted.
+    std::vector<const CTemplateChunk*> gone(removed.begin(), removed.end());
+    std::sort(gone.begin(), gone.end());
+    const auto drop = [&](MergedLink& link) {
+        CTemplateChunk*& p = link[kSlotMerged];
+        if (p != nullptr && std::binary_search(gone.begin(), gone.end(), p))
+            p = nullptr;
+    };
+    if (CTemplateFile* user = m_pItem->m_pUserFile.get()) {
+        for (const auto& c : user->m_chunks)
+            drop(c->m_pMatch);
     }
 }
 
@@ -315,7 +317,7 @@ bool NeedsNextChunk(const CTemplateChunk& last, const CTemplateChunk& next, int 
         return false;
     if (format != kFormatMarkup)
         return true;
-    const std::string& t = last.m_strText;
+    const std::string_view t = last.m_strText;
     if (!t.empty() && t.front() == '<')
         return t.back() != '>';
     return next.m_strText.empty() || next.m_strText.front() != '<';
@@ -323,35 +325,59 @@ bool NeedsNextChunk(const CTemplateChunk& last, const CTemplateChunk& next, int 
 
 }  // namespace
 
+namespace {
+
+// The unchanged head and tail of a text that became another: `now(i)` is the new
+// text's character i. Outside [windowStart, windowOldEnd) of the old text nothing
+// changed, so the search starts at the window's edges.
+template <typename Now>
+std::pair<int, int> UnchangedEnds(const QString& old, int newLen, const Now& now, int windowStart, int windowOldEnd) {
+    const int oldLen = static_cast<int>(old.size());
+    const int common = std::min(oldLen, newLen);
+    int prefix = windowStart;
+    while (prefix < common && old[prefix] == now(prefix))
+        ++prefix;
+    int suffix = oldLen - windowOldEnd;
+    while (suffix < common - prefix && old[oldLen - 1 - suffix] == now(newLen - 1 - suffix))
+        ++suffix;
+    return {prefix, suffix};
+}
+
+}  // namespace
+
 CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
     if (!m_pItem)
         return {};
-    return Apply(NormalizeControlBreaks(controlText), 0, static_cast<int>(m_text.size()));
+    QString now = NormalizeControlBreaks(controlText);
+    if (now == m_text)
+        return {};
+    const int oldLen = static_cast<int>(m_text.size());
+    const auto [prefix, suffix] = UnchangedEnds(
+        m_text, static_cast<int>(now.size()), [&](int i) { return now[i]; }, 0, oldLen);
+    m_text = std::move(now);
+    return Apply(oldLen, prefix, suffix);
 }
 
 CMergedText::EditResult CMergedText::ApplyChange(int pos, int removed, const QString& added) {
     const int oldLen = static_cast<int>(m_text.size());
     if (!m_pItem || pos < 0 || removed < 0 || pos > oldLen || removed > oldLen - pos)
         return {};
-    QString now = m_text;
-    now.replace(pos, removed, NormalizeControlBreaks(added));
-    return Apply(now, pos, pos + removed);
+    const QString put = NormalizeControlBreaks(added);
+    if (QStringView(m_text).mid(pos, removed) == put)
+        return {};
+    // The new text, read through the change, so that the shown text is changed in
+    // place (no copy of the whole file per keystroke).
+    const int putLen = static_cast<int>(put.size());
+    const auto now = [&](int i) { return i < pos ? m_text[i] : i < pos + putLen ? put[i - pos] : m_text[i - putLen + removed]; };
+    const auto [prefix, suffix] = UnchangedEnds(m_text, oldLen - removed + putLen, now, pos, pos + removed);
+    m_text.replace(pos, removed, put);
+    return Apply(oldLen, prefix, suffix);
 }
 
-CMergedText::EditResult CMergedText::Apply(const QString& now, int windowStart, int windowOldEnd) {
+CMergedText::EditResult CMergedText::Apply(int oldLen, int prefix, int suffix) {
     EditResult r;
-    const int oldLen = static_cast<int>(m_text.size()), newLen = static_cast<int>(now.size());
-    // The text outside the window is the same before and after; inside it the
-    // unchanged head and tail are found by comparing.
-    int prefix = windowStart;
-    const int common = std::min(oldLen, newLen);
-    while (prefix < common && m_text[prefix] == now[prefix])
-        ++prefix;
-    int suffix = oldLen - windowOldEnd;
-    while (suffix < common - prefix && m_text[oldLen - 1 - suffix] == now[newLen - 1 - suffix])
-        ++suffix;
-    if (oldLen == newLen && prefix + suffix >= oldLen)
-        return r;  // nothing changed
+    const QString& now = m_text;
+    const int newLen = static_cast<int>(now.size());
     r.changed = true;
     m_pItem->SetModified(true);
     CTemplateFile& file = *m_pItem->m_pUpgradedFile;
@@ -436,7 +462,6 @@ CMergedText::EditResult CMergedText::Apply(const QString& now, int windowStart, 
     const int freshCount = static_cast<int>(next.size()) - (n - (b - a));
     chunks = std::move(next);
     m_len = std::move(lens);
-    m_text = now;
     RecomputePositions();
     SpliceKeys(a, b, freshCount);
 

@@ -126,9 +126,9 @@ private:
     // of each line (hidden deleted chunks have no line).
     std::string ComparisonText(const ChunkList& list, std::vector<int>& map) const;
     void RecomputePositions();
-    // The edit: the text is `now`, and outside [windowStart, windowOldEnd) of the
-    // shown text nothing changed.
-    EditResult Apply(const QString& now, int windowStart, int windowOldEnd);
+    // The edit, once m_text holds the new text: it was `oldLen` characters long, and
+    // its first `prefix` and last `suffix` characters did not change.
+    EditResult Apply(int oldLen, int prefix, int suffix);
     // Compares the shown chunks with the proposal (in-process, or with the tool
     // when the settings ask for it); curMap receives each line's chunk index.
     Status CompareWithProposal(std::vector<int>& curMap, DiffList& records);

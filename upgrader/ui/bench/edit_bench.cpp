@@ -103,6 +103,7 @@ void BM_EditControl(benchmark::State& state) {
     Fixture& f = cf.f;
     views::CMergedEditCtrl& edit = cf.edit;
     edit.Fill(f.item.get(), true);
+    QCoreApplication::processEvents();  // the first colouring, as the window's event loop runs it
     // A letter typed before elsewhere stays (see BM_EditModel).
     QTextCursor before(edit.document()->findBlockByNumber(kLines / 4));
     before.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
