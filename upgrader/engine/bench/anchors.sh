@@ -12,7 +12,8 @@
 #     against a loop of `git merge-file -p` over the same pages;
 #   - one SIZE_MB template (default 10) merged by korsite-merge against
 #     `git merge-file -p`: CPU and wall time, and peak memory per input byte (the
-#     three versions together);
+#     three versions together); twice: a dense synthetic table (7 bytes a chunk)
+#     and the corpus's own pages one after the other (real markup and edits);
 #   - the saved upgrade document of the corpus against the texts it holds (the three
 #     versions of every page), with its save and open times;
 #   - one keystroke in a merged 5,000-line file against one bare `diff` run of the
@@ -67,25 +68,31 @@ anchor=$(median "$work/site.git" 1)
 printf '| whole site, prepare per page, CPU ms (upgrader_perf site; git merge-file loop) | %.2f | %.2f | %.2f |\n' \
     "$(echo "$ours * 1000 / $count" | bc -l)" "$(echo "$anchor * 1000 / $count" | bc -l)" "$(echo "$ours / $anchor" | bc -l)"
 
-# --- one large template
+# --- one large template: merge KIND (a label) from the three versions in $work
+bigMerge() {
+    kind=$1
+    inputs=$(cat "$work/orig.html" "$work/user.html" "$work/new.html" | wc -c)
+    : >"$work/big.ours"
+    : >"$work/big.git"
+    r=0
+    while [ "$r" -lt "$rounds" ]; do
+        measure "$work/big.ours" "$merge" "$work/orig.html" "$work/user.html" "$work/new.html" -o "$work/out.html"
+        measure "$work/big.git" sh -c 'git merge-file -p "$1/user.html" "$1/orig.html" "$1/new.html" >"$1/git.html"' sh "$work"
+        r=$((r + 1))
+    done
+    o1=$(median "$work/big.ours" 1) g1=$(median "$work/big.git" 1)
+    o2=$(median "$work/big.ours" 2) g2=$(median "$work/big.git" 2)
+    o3=$(median "$work/big.ours" 3) g3=$(median "$work/big.git" 3)
+    printf '| one %s MB template (%s), merge CPU s (korsite-merge; git merge-file) | %.2f | %.2f | %.2f |\n' "$size" "$kind" "$o1" "$g1" "$(echo "$o1 / $g1" | bc -l)"
+    printf '| one %s MB template (%s), merge wall s | %.2f | %.2f | %.2f |\n' "$size" "$kind" "$o2" "$g2" "$(echo "$o2 / $g2" | bc -l)"
+    printf '| one %s MB template (%s), peak memory MB | %.0f | %.0f | %.2f |\n' "$size" "$kind" "$(echo "$o3 / 1024" | bc -l)" "$(echo "$g3 / 1024" | bc -l)" "$(echo "$o3 / $g3" | bc -l)"
+    printf '| one %s MB template (%s), peak bytes per input byte (%s input bytes) | %.2f | %.2f | |\n' "$size" "$kind" "$inputs" \
+        "$(echo "$o3 * 1024 / $inputs" | bc -l)" "$(echo "$g3 * 1024 / $inputs" | bc -l)"
+}
 "$perf" template "$size" "$work"
-inputs=$(cat "$work/orig.html" "$work/user.html" "$work/new.html" | wc -c)
-: >"$work/big.ours"
-: >"$work/big.git"
-r=0
-while [ "$r" -lt "$rounds" ]; do
-    measure "$work/big.ours" "$merge" "$work/orig.html" "$work/user.html" "$work/new.html" -o "$work/out.html"
-    measure "$work/big.git" sh -c 'git merge-file -p "$1/user.html" "$1/orig.html" "$1/new.html" >"$1/git.html"' sh "$work"
-    r=$((r + 1))
-done
-o1=$(median "$work/big.ours" 1) g1=$(median "$work/big.git" 1)
-o2=$(median "$work/big.ours" 2) g2=$(median "$work/big.git" 2)
-o3=$(median "$work/big.ours" 3) g3=$(median "$work/big.git" 3)
-printf '| one %s MB template, merge CPU s (korsite-merge; git merge-file) | %.2f | %.2f | %.2f |\n' "$size" "$o1" "$g1" "$(echo "$o1 / $g1" | bc -l)"
-printf '| one %s MB template, merge wall s | %.2f | %.2f | %.2f |\n' "$size" "$o2" "$g2" "$(echo "$o2 / $g2" | bc -l)"
-printf '| one %s MB template, peak memory MB | %.0f | %.0f | %.2f |\n' "$size" "$(echo "$o3 / 1024" | bc -l)" "$(echo "$g3 / 1024" | bc -l)" "$(echo "$o3 / $g3" | bc -l)"
-printf '| one %s MB template, peak bytes per input byte (%s input bytes) | %.2f | %.2f | |\n' "$size" "$inputs" \
-    "$(echo "$o3 * 1024 / $inputs" | bc -l)" "$(echo "$g3 * 1024 / $inputs" | bc -l)"
+bigMerge "dense synthetic table"
+"$perf" corpus-template "$size" "$corpus" "$work"
+bigMerge "the corpus's pages"
 
 # --- the saved document
 : >"$work/doc"

@@ -4,6 +4,10 @@
 //
 //   upgrader_perf site CORPUS            prepare every page as the upgrader does (Init)
 //   upgrader_perf template SIZE_MB DIR   write orig.html, user.html, new.html of SIZE_MB
+//                                        (a dense synthetic table: 7 bytes a chunk)
+//   upgrader_perf corpus-template SIZE_MB CORPUS DIR
+//                                        the same from the corpus's pages, one after the
+//                                        other until SIZE_MB (real markup, real edits)
 //   upgrader_perf document CORPUS FILE   prepare the pages, save the document to FILE,
 //                                        open it again; prints sizes and times
 #include <chrono>
@@ -77,6 +81,29 @@ int Template(const std::string& sizeMb, const std::string& dir) {
     return 0;
 }
 
+int CorpusTemplate(const std::string& sizeMb, const std::string& corpus, const std::string& dir) {
+    const size_t size = static_cast<size_t>(std::stoul(sizeMb)) << 20;
+    const std::vector<std::string> pages = Pages(corpus);
+    const std::pair<const char*, const char*> versions[] = {{"orig.html", "base/"}, {"user.html", "user/"}, {"new.html", "new/"}};
+    std::string texts[3];
+    for (size_t round = 0; texts[0].size() < size && !pages.empty(); ++round) {
+        for (const std::string& p : pages) {
+            for (int k = 0; k < 3; ++k) {
+                auto bytes = fs::ReadFile(path::Join(corpus, versions[k].second + p));
+                if (!bytes)
+                    return 1;
+                texts[k] += *bytes;
+            }
+            if (texts[0].size() >= size)
+                break;
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        if (!fs::WriteFileAtomic(path::Join(dir, versions[k].first), texts[k]))
+            return 1;
+    return 0;
+}
+
 int Document(const std::string& corpus, const std::string& file) {
     fs::TempDir out("korsite-perf");
     CUpgradeJob job;
@@ -109,8 +136,11 @@ int main(int argc, char** argv) {
         return Site(a[1]);
     if (a.size() == 3 && a[0] == "template")
         return Template(a[1], a[2]);
+    if (a.size() == 4 && a[0] == "corpus-template")
+        return CorpusTemplate(a[1], a[2], a[3]);
     if (a.size() == 3 && a[0] == "document")
         return Document(a[1], a[2]);
-    std::fprintf(stderr, "usage: upgrader_perf site CORPUS | template SIZE_MB DIR | document CORPUS FILE\n");
+    std::fprintf(stderr, "usage: upgrader_perf site CORPUS | template SIZE_MB DIR | corpus-template SIZE_MB CORPUS DIR | "
+                         "document CORPUS FILE\n");
     return 2;
 }

@@ -206,11 +206,17 @@ TEST(InProcessComparison, SameEditSizeAsGnuDiffOnRandomTexts) {
     };
     static const int kOptions[] = {0, 1, 2, 4, 9, 7};
     Agreement agreement;
-    for (int t = 0; t < 300; ++t) {
+    // Triples as a merge compares them: an original, the user's and the theme's
+    // edits of it (now and then one rewritten whole), each pair both ways round.
+    for (int t = 0; t < 150; ++t) {
         const std::string base = randomText(pick(60));
-        const std::string other = pick(5) == 0 ? randomText(pick(60)) : edit(base);
-        ExpectSameAsGnuDiff(base, other, kOptions[pick(std::size(kOptions))], "random pair " + std::to_string(t),
-                            &agreement);
+        const std::string user = pick(5) == 0 ? randomText(pick(60)) : edit(base);
+        const std::string fresh = edit(base);
+        const int options = kOptions[pick(std::size(kOptions))];
+        const std::string name = "random triple " + std::to_string(t);
+        ExpectSameAsGnuDiff(user, base, options, name + " user/base", &agreement);
+        ExpectSameAsGnuDiff(base, fresh, options, name + " base/new", &agreement);
+        ExpectSameAsGnuDiff(fresh, user, options, name + " new/user", &agreement);
     }
     agreement.Print("random texts");
 }
