@@ -421,9 +421,15 @@ std::atomic<int>& UseToolFlag() {
     return flag;
 }
 
-// The comparison-form lines of a text made by GetText; a last line without a break
-// is a line too.
 void KeysOfText(ChunkKeys& keys, std::string_view text, std::vector<uint32_t>& out) {
+    for (std::string_view line : ComparisonLines(text))
+        out.push_back(keys.OfLine(line));
+}
+
+}  // namespace
+
+std::vector<std::string_view> ComparisonLines(std::string_view text) {
+    std::vector<std::string_view> out;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
@@ -433,12 +439,11 @@ void KeysOfText(ChunkKeys& keys, std::string_view text, std::vector<uint32_t>& o
         size_t stop = end;
         if (stop > pos && text[stop - 1] == '\r')
             --stop;
-        out.push_back(keys.OfLine(text.substr(pos, stop - pos)));
+        out.push_back(text.substr(pos, stop - pos));
         pos = next;
     }
+    return out;
 }
-
-}  // namespace
 
 std::vector<uint32_t> ComparisonKeys(ChunkKeys& keys, const ChunkList& list) {
     std::vector<uint32_t> out;

@@ -56,6 +56,10 @@ std::vector<uint32_t> ComparisonKeys(ChunkKeys& keys, const ChunkList& list);
 // side (as the tool places them), written as the tool's records would be.
 DiffList DiffKeys(std::span<const uint32_t> left, std::span<const uint32_t> right, uint32_t nKeys);
 
+// The lines of a comparison text (as GetText makes it), their breaks (CR LF or LF)
+// left off; a last line without a break is a line too, empty lines count.
+std::vector<std::string_view> ComparisonLines(std::string_view text);
+
 // Lines deleted plus lines inserted by `list`: the size of the edit it describes.
 long EditDistance(const DiffList& list);
 

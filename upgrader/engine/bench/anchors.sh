@@ -85,7 +85,7 @@ bigMerge() {
     o3=$(median "$work/big.ours" 3) g3=$(median "$work/big.git" 3)
     printf '| one %s MB template (%s), merge CPU s (korsite-merge; git merge-file) | %.2f | %.2f | %.2f |\n' "$size" "$kind" "$o1" "$g1" "$(echo "$o1 / $g1" | bc -l)"
     printf '| one %s MB template (%s), merge wall s | %.2f | %.2f | %.2f |\n' "$size" "$kind" "$o2" "$g2" "$(echo "$o2 / $g2" | bc -l)"
-    printf '| one %s MB template (%s), peak memory MB | %.0f | %.0f | %.2f |\n' "$size" "$kind" "$(echo "$o3 / 1024" | bc -l)" "$(echo "$g3 / 1024" | bc -l)" "$(echo "$o3 / $g3" | bc -l)"
+    printf '| one %s MB template (%s), peak memory MiB | %.0f | %.0f | %.2f |\n' "$size" "$kind" "$(echo "$o3 / 1024" | bc -l)" "$(echo "$g3 / 1024" | bc -l)" "$(echo "$o3 / $g3" | bc -l)"
     printf '| one %s MB template (%s), peak bytes per input byte (%s input bytes) | %.2f | %.2f | |\n' "$size" "$kind" "$inputs" \
         "$(echo "$o3 * 1024 / $inputs" | bc -l)" "$(echo "$g3 * 1024 / $inputs" | bc -l)"
 }
@@ -103,7 +103,7 @@ while [ "$r" -lt "$rounds" ]; do
 done
 docBytes=$(median "$work/doc" 1)
 texts=$(median "$work/doc" 2)
-printf '| saved document MB (the texts it holds: the three versions) | %.2f | %.2f | %.2f |\n' \
+printf '| saved document MiB (the texts it holds: the three versions) | %.2f | %.2f | %.2f |\n' \
     "$(echo "$docBytes / 1048576" | bc -l)" "$(echo "$texts / 1048576" | bc -l)" "$(echo "$docBytes / $texts" | bc -l)"
 printf '| document save s / open s | %.3f / %.3f | | |\n' "$(median "$work/doc" 3)" "$(median "$work/doc" 4)"
 

@@ -16,26 +16,10 @@ namespace {
 
 const std::string kDiff = "/usr/bin/diff";
 
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        size_t stop = end;
-        if (stop > pos && text[stop - 1] == '\r')
-            --stop;
-        out.push_back(text.substr(pos, stop - pos));
-        pos = end + 1;
-    }
-    return out;
-}
-
 // The records fit the two texts, in order, and every pair of lines they leave
 // aligned is equal under the options. Returns "" or what is wrong.
 std::string CheckRecords(const DiffList& list, std::string_view left, std::string_view right, int options) {
-    const std::vector<std::string_view> a = Lines(left), b = Lines(right);
+    const std::vector<std::string_view> a = ComparisonLines(left), b = ComparisonLines(right);
     ChunkKeys keys(options);
     const auto equal = [&](int i, int j) {
         return keys.OfLine(a[static_cast<size_t>(i)]) == keys.OfLine(b[static_cast<size_t>(j)]);
@@ -191,7 +175,7 @@ TEST(InProcessComparison, SameEditSizeAsGnuDiffOnRandomTexts) {
     // An edited copy: lines deleted, inserted and replaced here and there.
     const auto edit = [&](const std::string& text) {
         std::string out;
-        for (std::string_view line : Lines(text)) {
+        for (std::string_view line : ComparisonLines(text)) {
             const size_t roll = pick(10);
             if (roll == 0)
                 continue;
