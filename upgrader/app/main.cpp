@@ -34,6 +34,8 @@
 #include "platform/uiport.h"
 #include "upgrader/ui/mainframe.h"
 #include "upgrader/ui/progresswindows.h"
+#include "upgrader/ui/settings.h"
+#include "upgrader/engine/chunkdiff.h"
 #include "upgrader/engine/korsiteupgraderdoc.h"
 #include "upgrader/engine/upgraderapp.h"
 
@@ -144,6 +146,8 @@ int main(int argc, char** argv) {
     CKorSiteUpgraderApp& app = TheApp();
     if (!app.Startup(params)) return 1;
     CTemplateUpgrade::SetDiffToolPath(app.m_strDiffPath);
+    // The comparison tool as the reference comparison, when the settings ask for it.
+    if (kor::upgrader::views::ReadSetting("UseDiffTool", 0) != 0) SetUseDiffTool(true);
 
     int rc = 0;
     {

@@ -1,7 +1,9 @@
-// Aligning two chunk lists through the comparison tool.
+// Aligning two chunk lists through the comparison.
 #include "upgrader/engine/chunkalignment.h"
 
 #include <algorithm>
+
+#include "upgrader/engine/chunkdiff.h"
 
 namespace kor::upgrader {
 
@@ -17,7 +19,7 @@ std::string AlignmentText(const ChunkList& list) {
 Status CChunkAlignment::Build(const ChunkList& left, const ChunkList& right, const std::string& tool) {
     *this = CChunkAlignment();
     DiffList records;
-    if (Status s = RunDiff(records, AlignmentText(left), AlignmentText(right), BuildDiffOptions(0), tool); !s)
+    if (Status s = CompareTexts(records, AlignmentText(left), AlignmentText(right), 0, tool); !s)
         return s;
     m_nLeft = static_cast<int>(left.size());
     m_nRight = static_cast<int>(right.size());

@@ -1,7 +1,7 @@
 // Which chunks of one chunk list stand for which chunks of another, found by one
-// run of the comparison tool over their comparison texts. The review window uses it
-// to keep the source view beside the merged view and to find the user's and the
-// theme's version of a changed run of the merged file.
+// comparison of their comparison texts (in-process, or the tool when set). The
+// review window uses it to keep the source view beside the merged view and to find
+// the user's and the theme's version of a changed run of the merged file.
 #pragma once
 
 #include <string>

@@ -97,7 +97,6 @@ void AppendVersion(ChunkList& out, const CTemplateFile& from, const std::vector<
         std::unique_ptr<CTemplateChunk> copy = c->Copy();
         copy->m_nState = state;
         copy->m_pMatch = {};
-        copy->m_pMatchEnd = {};
         if (eol)
             TakeLineEnds(*copy, *eol);
         CTemplateFile::Append(out, std::move(copy));

@@ -38,9 +38,11 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-// Document file format version written; 1 to 5 are read. Version 5 adds the six
+// Document file format version written; 1 to 6 are read. Version 5 adds the six
 // chunk colours at the end; older versions keep the colours the document has.
-inline constexpr int32_t kDocumentVersion = 5;
+// Version 6 stores the files in their compact form (each text once), which the
+// versions before it never hold.
+inline constexpr int32_t kDocumentVersion = 6;
 // The chunk colours, by the index of their state: 0 Standard Text, 1 User Modified,
 // 2 New Theme, 3 Deleted, 4 New User, 5 Conflict.
 inline constexpr int kChunkColorCount = 6;

@@ -104,7 +104,7 @@ std::optional<LineCounts> CountLines(const CTemplateUpgrade& item) {
         // Line breaks inside a chunk (markup over several lines); a deleted chunk's
         // text is not written, so its inner breaks are not either.
         if (s != kStateDeleted) {
-            const std::string& t = c->m_strText;
+            const std::string_view t = c->m_strText;
             for (size_t i = 0; i < t.size(); ++i) {
                 if (t[i] != '\r' && t[i] != '\n')
                     continue;

@@ -1,8 +1,14 @@
 // Chunk copies, printing and the chunk's archive form.
 #include "upgrader/engine/templatechunk.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <memory>
 #include <ostream>
+#include <vector>
 
 namespace kor::upgrader {
 
@@ -26,13 +32,104 @@ std::string FromOldMarkers(std::string s) {
 
 const archive::ClassInfo CTemplateChunk::kClass{"CTemplateChunk", 2, &CreateChunk};
 
+namespace {
+
+// Blocks of one size, handed out from slabs and taken back into a free list. The
+// slabs live as long as the process: a chunk may be freed on another thread than
+// the one that made it, and then joins that thread's list.
+class ChunkPool {
+public:
+    void* Take() {
+        if (m_free != nullptr) {
+            FreeBlock* b = m_free;
+            m_free = b->next;
+            return b;
+        }
+        if (m_next == m_end)
+            NewSlab();
+        return m_next++;
+    }
+    void Give(void* p) noexcept {
+        auto* b = static_cast<FreeBlock*>(p);
+        b->next = m_free;
+        m_free = b;
+    }
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    struct alignas(alignof(CTemplateChunk)) Block {
+        unsigned char bytes[sizeof(CTemplateChunk)];
+    };
+    // A slab is one huge page where the system has them: a large file's chunks then
+    // cost a few page faults instead of one per 4 KB.
+    static constexpr size_t kSlabBytes = size_t{2} << 20;
+    struct FreeSlab {
+        void operator()(void* p) const noexcept { std::free(p); }
+    };
+    void NewSlab() {
+        void* slab = std::aligned_alloc(kSlabBytes, kSlabBytes);
+        if (slab == nullptr)
+            throw std::bad_alloc();
+        m_slabs.emplace_back(slab);
+#ifdef MADV_HUGEPAGE
+        (void)madvise(slab, kSlabBytes, MADV_HUGEPAGE);
+#endif
+        m_next = static_cast<Block*>(slab);
+        m_end = m_next + kSlabBytes / sizeof(Block);
+    }
+    std::vector<std::unique_ptr<void, FreeSlab>> m_slabs;
+    Block* m_next = nullptr;
+    Block* m_end = nullptr;
+    FreeBlock* m_free = nullptr;
+};
+
+ChunkPool& ThreadPool() {
+    // Never destroyed: chunks of this thread may outlive it.
+    thread_local ChunkPool* pool = new ChunkPool;  // NOLINT: intentionally immortal
+    return *pool;
+}
+
+}  // namespace
+
+void* CTemplateChunk::operator new(size_t size) {
+    if (size != sizeof(CTemplateChunk))
+        return ::operator new(size);  // a derived class
+    return ThreadPool().Take();
+}
+
+void CTemplateChunk::operator delete(void* p, size_t size) noexcept {
+    if (p == nullptr)
+        return;
+    if (size != sizeof(CTemplateChunk)) {
+        ::operator delete(p);
+        return;
+    }
+    ThreadPool().Give(p);
+}
+
 std::ostream& operator<<(std::ostream& os, const ChunkRange& r) {
     if (r.IsNone())
         return os << "none";
     return os << r.first << ".." << r.last;
 }
 
-const std::string& CTemplateChunk::LineEnd() const { return m_strEol.empty() ? kCrLf : m_strEol; }
+namespace {
+const std::string kBreaks[] = {"", "\r\n", "\n", "\r"};
+}  // namespace
+
+LineBreak& LineBreak::operator=(std::string_view bytes) {
+    m_code = 0;
+    for (uint8_t k = 1; k < 4; ++k)
+        if (bytes == kBreaks[k])
+            m_code = k;
+    return *this;
+}
+
+const std::string& LineBreak::str() const { return kBreaks[m_code]; }
+
+const std::string& CTemplateChunk::LineEnd() const { return m_strEol.empty() ? kCrLf : m_strEol.str(); }
 
 std::unique_ptr<CTemplateChunk> CTemplateChunk::Copy() const {
     auto c = std::make_unique<CTemplateChunk>(*this);
@@ -50,7 +147,7 @@ void CTemplateChunk::Serialize(archive::Archive& ar) {
         ar.WriteInt32(m_nEnd);
         ar.WriteBool(m_bEndOfLine);
         ar.WriteBool(m_bVisible);
-        ar.WriteString(m_strEol);
+        ar.WriteString(m_strEol.str());
         return;
     }
     const uint16_t schema = ar.GetObjectSchema();
@@ -71,12 +168,13 @@ void CTemplateChunk::Serialize(archive::Archive& ar) {
         if (offset < -1 || offset > limit)
             throw archive::ArchiveError(archive::ArchiveError::Cause::BadFormat, "CTemplateChunk: offset out of range");
     if (schema == 1) {
-        m_strText = FromOldMarkers(std::move(m_strText));
+        m_strText = FromOldMarkers(m_strText.str());
         m_strEol = m_bEndOfLine ? kCrLf : std::string();
     } else {
-        m_strEol = ar.ReadString();
-        if (m_strEol != "" && m_strEol != "\r\n" && m_strEol != "\n" && m_strEol != "\r")
+        const std::string eol = ar.ReadString();
+        if (eol != "" && eol != "\r\n" && eol != "\n" && eol != "\r")
             throw archive::ArchiveError(archive::ArchiveError::Cause::BadFormat, "CTemplateChunk: bad line end");
+        m_strEol = eol;
     }
 }
 

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <array>
+#include <cassert>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/archive/archive.h"
+#include "upgrader/engine/chunktext.h"
 
 namespace kor::upgrader {
 
@@ -43,6 +47,41 @@ enum ChunkState {
 // role bit; part of a change block against a file is its role bit times 16.
 inline constexpr int ChangedAgainst(int role) { return role * 16; }
 
+class CTemplateChunk;
+
+// The line break after a chunk: none, CR LF, LF or CR, kept in one byte and read as
+// its bytes. Other bytes are never a line break and are kept as none.
+class LineBreak {
+public:
+    LineBreak() = default;
+    LineBreak(std::string_view bytes) { *this = bytes; }  // NOLINT: reads as the bytes it holds
+    LineBreak& operator=(std::string_view bytes);
+    const std::string& str() const;
+    operator const std::string&() const { return str(); }  // NOLINT
+    bool empty() const { return m_code == 0; }
+    size_t size() const { return str().size(); }
+    friend bool operator==(const LineBreak&, const LineBreak&) = default;
+    friend bool operator==(const LineBreak& a, std::string_view b) { return a.str() == b; }
+
+private:
+    uint8_t m_code = 0;
+};
+
+// The chunk a chunk of the user's file was copied to in the merged file, indexed
+// by file slot like the other per-file links; only the merged file's slot is kept.
+class MergedLink {
+public:
+    CTemplateChunk*& operator[](int slot) {
+        assert(slot == kSlotMerged && "only the merged copy's link is kept");
+        (void)slot;
+        return m_p;
+    }
+    CTemplateChunk* operator[](int slot) const { return const_cast<MergedLink&>(*this)[slot]; }
+
+private:
+    CTemplateChunk* m_p = nullptr;
+};
+
 // Chunk kinds.
 enum ChunkKind { kKindMarkup = 1, kKindTextLine = 3, kKindPlainLine = 5 };
 
@@ -53,6 +92,12 @@ public:
     // Schema 2 stores the line end; schema 1 (older documents) is read too.
     void Serialize(archive::Archive& ar) override;
 
+    // Chunks are made and freed by the hundred thousand: they come from per-thread
+    // pools of equal blocks instead of one heap allocation each. Memory of freed
+    // chunks is kept for the next ones.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
+
     // A copy with text, kind, line, offsets, flags, state and links; not yet in a list.
     std::unique_ptr<CTemplateChunk> Copy() const;
 
@@ -61,26 +106,25 @@ public:
 
     // The chunk's bytes exactly as in the file, line breaks inside markup included;
     // the line break that ends the chunk is not part of it (see m_strEol).
-    std::string m_strText;
+    // (The fields are ordered so that the small ones share words: a chunk is 64
+    // bytes. The merge's end-of-run link is gone: the merge links each copied
+    // chunk of the user's by itself and nothing read the second link.)
+    ChunkText m_strText;
     bool m_bEndOfLine = false;  // a line break follows this chunk in the file
-    std::string m_strEol;       // that line break's bytes: "\r\n", "\n" or "\r" ("" = "\r\n")
+    LineBreak m_strEol;         // that line break's bytes: "\r\n", "\n" or "\r" ("" = "\r\n")
+    bool m_bVisible = false;
+    // Not stored: whether it was its file's last chunk with no line break after it.
+    bool m_bFileEnd = false;
     int m_nKind = -1;
     int m_nLine = -1;   // line counter when the chunk was made
     int m_nStart = -1;  // offset of the first byte in the file
     int m_nEnd = -1;    // offset of the last byte, line break included
-    bool m_bVisible = false;
     int m_nState = 0;
-    std::array<ChunkRange, 4> m_nAddBefore{};
-    std::array<ChunkRange, 4> m_nAddAfter{};
-    std::array<ChunkRange, 4> m_nChangeRange{};
-    std::array<CTemplateChunk*, 4> m_pMatch{};
-    std::array<CTemplateChunk*, 4> m_pMatchEnd{};
-
     // Not stored: 0-based position in the list that owns the chunk (kept by
-    // CTemplateFile::Append), and whether it was its file's last chunk with no
-    // line break after it.
+    // CTemplateFile::Append).
     int m_nIndex = -1;
-    bool m_bFileEnd = false;
+    // A chunk of the user's file that the merge copied points to its copy (slot 3).
+    MergedLink m_pMatch{};
 };
 
 std::ostream& operator<<(std::ostream& os, const CTemplateChunk& c);

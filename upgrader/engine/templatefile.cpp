@@ -9,6 +9,7 @@
 #include "platform/fileio.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
+#include "upgrader/engine/chunkrecords.h"
 
 namespace kor::upgrader {
 
@@ -38,16 +39,11 @@ void ReadChunkList(archive::Archive& ar, ChunkList& list) {
     }
 }
 
-void WriteChunkList(archive::Archive& ar, const ChunkList& list) {
-    ar.WriteCount(list.size());
-    for (const auto& c : list)
-        ar.WriteObject(c.get());
-}
-
 }  // namespace
 
 void AppendComparisonText(std::string& out, std::string_view text) {
-    if (text.find_first_of("\\\r\n") == std::string_view::npos) {
+    const auto special = [](char c) { return c == '\\' || c == '\r' || c == '\n'; };
+    if (std::none_of(text.begin(), text.end(), special)) {
         out += text;
         return;
     }
@@ -65,7 +61,32 @@ void AppendComparisonText(std::string& out, std::string_view text) {
     }
 }
 
-const archive::ClassInfo CTemplateFile::kClass{"CTemplateFile", 4, &CreateFile};
+// The proposal as stored in the compact form: none, the same as the chunks (a merge
+// the user has not edited), or a list of its own.
+enum ProposalForm { kNoProposal = 0, kProposalIsChunks = 1, kOwnProposal = 2 };
+
+const archive::ClassInfo CTemplateFile::kClass{"CTemplateFile", 5, &CreateFile};
+
+void CTemplateFile::ReadCompact(archive::Archive& ar) {
+    m_nFormat = ar.ReadInt32();
+    m_strPath = ar.ReadString();
+    m_nRole = ar.ReadInt32();
+    m_nLines = ar.ReadInt32();
+    ReadChunkRecords(ar, m_chunks);
+    m_proposed.clear();
+    switch (ar.ReadInt32()) {
+    case kNoProposal:
+        break;
+    case kProposalIsChunks:
+        KeepProposed();
+        break;
+    case kOwnProposal:
+        ReadChunkRecords(ar, m_proposed);
+        break;
+    default:
+        throw archive::ArchiveError(archive::ArchiveError::Cause::BadFormat, "CTemplateFile: bad proposal form");
+    }
+}
 
 CTemplateChunk* CTemplateFile::Append(ChunkList& list, std::unique_ptr<CTemplateChunk> chunk) {
     chunk->m_nIndex = static_cast<int>(list.size());
@@ -73,17 +94,17 @@ CTemplateChunk* CTemplateFile::Append(ChunkList& list, std::unique_ptr<CTemplate
     return list.back().get();
 }
 
-CTemplateChunk* CTemplateFile::AddChunk(ChunkList& list, std::string text, int start, int end, int line, int kind,
+CTemplateChunk* CTemplateFile::AddChunk(ChunkList& list, std::string_view text, int start, int end, int line, int kind,
                                         std::string_view eol) {
     auto c = std::make_unique<CTemplateChunk>();
-    c->m_strText = std::move(text);
+    c->m_strText = text;
     c->m_nStart = start;
     c->m_nEnd = end - 1;
     c->m_nLine = line;
     c->m_nKind = kind;
     c->m_bVisible = true;
     c->m_bEndOfLine = !eol.empty();
-    c->m_strEol = std::string(eol);
+    c->m_strEol = eol;
     return Append(list, std::move(c));
 }
 
@@ -171,7 +192,7 @@ private:
     // Emits buf[m_start, textEnd) with the line break buf[textEnd, end) after it.
     void Emit(size_t textEnd, size_t end, int kind) {
         const std::string_view eol = m_buf.substr(textEnd, end - textEnd);
-        CTemplateFile::AddChunk(m_list, std::string(m_buf.substr(m_start, textEnd - m_start)),
+        CTemplateFile::AddChunk(m_list, m_buf.substr(m_start, textEnd - m_start),
                                 static_cast<int>(m_start), static_cast<int>(end), m_line, kind, eol);
         for (size_t k = m_start; k < end; ++k)
             m_line += m_buf[k] == '\n' || (m_buf[k] == '\r' && (k + 1 >= end || m_buf[k + 1] != '\n'));
@@ -318,7 +339,13 @@ private:
 
 }  // namespace
 
-void CTemplateFile::TokenizeMarkup(ChunkList& list, std::string_view buf) { MarkupSplitter(list, buf).Run(); }
+void CTemplateFile::TokenizeMarkup(ChunkList& list, std::string_view buf) {
+    // Markup averages 7 (dense tables) to 17 bytes a chunk: room for the dense kind,
+    // so that a large file's list is never moved while it grows. The part of it a
+    // file does not use is never touched and costs no memory.
+    list.reserve(list.size() + buf.size() / 6);
+    MarkupSplitter(list, buf).Run();
+}
 
 int CTemplateFile::SplitLines(ChunkList& list, std::string_view buf) {
     int lines = 0;
@@ -328,7 +355,7 @@ int CTemplateFile::SplitLines(ChunkList& list, std::string_view buf) {
         if (end == std::string_view::npos)
             end = buf.size();
         const std::string_view eol = LineBreakAt(buf, end);
-        AddChunk(list, std::string(buf.substr(pos, end - pos)), static_cast<int>(pos),
+        AddChunk(list, buf.substr(pos, end - pos), static_cast<int>(pos),
                  static_cast<int>(end + eol.size()), lines, kKindPlainLine, eol);
         ++lines;
         pos = end + eol.size();
@@ -396,23 +423,34 @@ bool CTemplateFile::GetText(std::string& out, int flags, const ChunkList* list) 
 }
 
 void CTemplateFile::KeepProposed() {
+    m_proposed.reserve(m_proposed.size() + m_chunks.size());
     for (const auto& c : m_chunks)
         Append(m_proposed, c->Copy());
 }
 
 void CTemplateFile::Serialize(archive::Archive& ar) {
     if (ar.IsStoring()) {
-        WriteChunkList(ar, m_proposed);
+        // Schema 5: the compact form, each text stored once.
         ar.WriteInt32(m_nFormat);
         ar.WriteString(m_strPath);
         ar.WriteInt32(m_nRole);
         ar.WriteInt32(m_nLines);
-        WriteChunkList(ar, m_chunks);
+        WriteChunkRecords(ar, m_chunks);
+        const int form = m_proposed.empty()                         ? kNoProposal
+                         : SameStoredChunks(m_proposed, m_chunks) ? kProposalIsChunks
+                                                                  : kOwnProposal;
+        ar.WriteInt32(form);
+        if (form == kOwnProposal)
+            WriteChunkRecords(ar, m_proposed);
         return;
     }
     const uint16_t schema = ar.GetObjectSchema();
-    if (schema < 1 || schema > 4)
+    if (schema < 1 || schema > 5)
         throw archive::ArchiveError(archive::ArchiveError::Cause::BadSchema, "CTemplateFile: bad schema");
+    if (schema == 5) {
+        ReadCompact(ar);
+        return;
+    }
     m_proposed.clear();
     if (schema >= 4)
         ReadChunkList(ar, m_proposed);

@@ -36,7 +36,9 @@ void AppendComparisonText(std::string& out, std::string_view text);
 
 class CTemplateFile : public archive::Object {
 public:
-    static const archive::ClassInfo kClass;  // "CTemplateFile", schema 4
+    // "CTemplateFile", schema 5 (the compact form); schemas 1 to 4, one chunk object
+    // each, are read too.
+    static const archive::ClassInfo kClass;
     const archive::ClassInfo& GetClassInfo() const override { return kClass; }
     void Serialize(archive::Archive& ar) override;
 
@@ -68,7 +70,7 @@ public:
     static CTemplateChunk* Append(ChunkList& list, std::unique_ptr<CTemplateChunk> chunk);
     // A new visible chunk made of text[start, end) of its file, with the line break
     // `eol` after it ("" for none), appended to the list.
-    static CTemplateChunk* AddChunk(ChunkList& list, std::string text, int start, int end, int line, int kind,
+    static CTemplateChunk* AddChunk(ChunkList& list, std::string_view text, int start, int end, int line, int kind,
                                     std::string_view eol = {});
     // Splits markup: tags (over several lines included), template tags ("{% %}",
     // "{{ }}"), text runs, and script, style and comment contents line by line.
@@ -82,6 +84,9 @@ public:
     ChunkList m_chunks;
     ChunkList m_proposed;
     int m_nFormat = kFormatMarkup;
+
+private:
+    void ReadCompact(archive::Archive& ar);
 };
 
 }  // namespace kor::upgrader

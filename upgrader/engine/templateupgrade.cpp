@@ -13,6 +13,7 @@
 #include "platform/fileio.h"
 #include "platform/strings.h"
 #include "platform/uiport.h"
+#include "upgrader/engine/chunkdiff.h"
 #include "upgrader/engine/templatecatalogue.h"
 #include "upgrader/engine/threewaymerge.h"
 #include "upgrader/engine/upgradefilesset.h"
@@ -222,7 +223,8 @@ bool CTemplateUpgrade::ProposeMerge() {
     bool ok = LinkChunks();
     ok = BuildMerge() && ok;
     CheckConflicts();
-    m_pUpgradedFile->KeepProposed();
+    if (m_bKeepProposal)
+        m_pUpgradedFile->KeepProposed();
     if (!ok && m_strLastError.empty())
         m_strLastError = "the comparison's output does not fit the files";
     return ok;
@@ -255,12 +257,14 @@ bool CTemplateUpgrade::Upgrade() {
 
 bool CTemplateUpgrade::Compare() {
     CTemplateFile* files[] = {m_pUserFile.get(), m_pOldFile.get(), m_pNewFile.get()};
-    std::string texts[3];
-    for (int k = 0; k < 3; ++k) {
-        for (auto& c : files[k]->m_chunks)
+    for (CTemplateFile* f : files)
+        for (auto& c : f->m_chunks)
             c->m_nState = kRoleOld | kRoleUser | kRoleNew;
+    if (!UseDiffTool())
+        return CompareInProcess(files);
+    std::string texts[3];
+    for (int k = 0; k < 3; ++k)
         files[k]->GetText(texts[k], kTextForDiff);
-    }
     // The three comparisons are independent: run the tools side by side, then read
     // the results in order on this thread.
     struct Pair {
@@ -298,6 +302,26 @@ bool CTemplateUpgrade::Compare() {
     return ok;
 }
 
+bool CTemplateUpgrade::CompareInProcess(CTemplateFile* const (&files)[3]) {
+    // One set of keys for the three files, so that every pair compares by number.
+    ChunkKeys keys(m_nDiffOptions);
+    std::vector<uint32_t> seq[3];
+    for (int k = 0; k < 3; ++k)
+        seq[k] = ComparisonKeys(keys, files[k]->m_chunks);
+    const std::pair<DiffList*, std::pair<int, int>> pairs[] = {
+        {&m_diffUserOld, {0, 1}}, {&m_diffOldNew, {1, 2}}, {&m_diffNewUser, {2, 0}}};
+    for (const auto& [list, lr] : pairs) {
+        CTemplateFile& left = *files[lr.first];
+        CTemplateFile& right = *files[lr.second];
+        if (left.m_nRole == 0 || right.m_nRole == 0)
+            continue;
+        DiffList found = DiffKeys(seq[lr.first], seq[lr.second], keys.Count());
+        list->insert(list->end(), found.begin(), found.end());
+        MarkIdentical(*list, left, right);
+    }
+    return true;
+}
+
 void CTemplateUpgrade::MarkIdentical(const DiffList& list, CTemplateFile& left, CTemplateFile& right) {
     // The options (ignore case, blanks) only decide how chunks align: a file whose
     // bytes differ, line ends aside, is never the same file.
@@ -313,7 +337,7 @@ bool CTemplateUpgrade::DiffFiles(DiffList& list, CTemplateFile& left, CTemplateF
     std::string leftText, rightText;
     left.GetText(leftText, kTextForDiff);
     right.GetText(rightText, kTextForDiff);
-    if (Status s = RunDiff(list, leftText, rightText, BuildDiffOptions(m_nDiffOptions), DiffToolPathInUse()); !s)
+    if (Status s = CompareTexts(list, leftText, rightText, m_nDiffOptions, DiffToolPathInUse()); !s)
         return Fail("comparing '" + left.m_strPath + "' with '" + right.m_strPath + "': " + s.error().message);
     MarkIdentical(list, left, right);
     return true;
@@ -321,31 +345,23 @@ bool CTemplateUpgrade::DiffFiles(DiffList& list, CTemplateFile& left, CTemplateF
 
 // ------------------------------------------------------------------ linking
 
-void CTemplateUpgrade::MarkChange(CTemplateFile& file, int role, ChunkRange own, int otherRole, ChunkRange other) {
-    CTemplateChunk* head = file.At(own.first);
-    if (head == nullptr || own.last >= file.Count() || own.last < own.first) {
+void CTemplateUpgrade::MarkChange(CTemplateFile& file, ChunkRange own, int otherRole) {
+    if (file.At(own.first) == nullptr || own.last >= file.Count() || own.last < own.first) {
         m_bRangesValid = false;
         return;
     }
-    head->m_nChangeRange[SlotOf(otherRole)] = other;
-    head->m_nChangeRange[SlotOf(role)] = own;
     for (int i = own.first; i <= own.last; ++i)
         file.At(i)->m_nState |= ChangedAgainst(otherRole);
 }
 
-void CTemplateUpgrade::MarkAdd(CTemplateFile& x, int xRole, int xFirst, int xLast, CTemplateFile& y, int yRole,
-                               ChunkRange added) {
+void CTemplateUpgrade::MarkAdd(const CTemplateFile& x, int xRole, int xFirst, CTemplateFile& y, ChunkRange added) {
     if (added.first < 0 || added.last >= y.Count() || added.last < added.first || xFirst < -1 ||
         xFirst >= x.Count()) {
         m_bRangesValid = false;
         return;
     }
-    if (CTemplateChunk* after = x.At(xFirst))
-        after->m_nAddAfter[SlotOf(yRole)] = added;
     for (int i = added.first; i <= added.last; ++i)
         y.At(i)->m_nState &= ~xRole;
-    if (CTemplateChunk* before = x.At(xLast + 1))
-        before->m_nAddBefore[SlotOf(yRole)] = added;
 }
 
 void CTemplateUpgrade::LinkPass1(CTemplateFile& left, int leftRole, CTemplateFile& right, int rightRole,
@@ -354,48 +370,14 @@ void CTemplateUpgrade::LinkPass1(CTemplateFile& left, int leftRole, CTemplateFil
         const ChunkRange l = ChunkRange::Of(r.nLeftFirst, r.nLeftLast);
         const ChunkRange rr = ChunkRange::Of(r.nRightFirst, r.nRightLast);
         if (r.nType == DiffRecord::kChange) {
-            MarkChange(left, leftRole, l, rightRole, rr);
-            MarkChange(right, rightRole, rr, leftRole, l);
+            MarkChange(left, l, rightRole);
+            MarkChange(right, rr, leftRole);
         } else if (r.nType == DiffRecord::kDelete) {
             // Seen from the right file, the left lines are an addition.
-            MarkAdd(right, rightRole, r.nRightFirst, r.nRightLast, left, leftRole, l);
+            MarkAdd(right, rightRole, r.nRightFirst, left, l);
         } else if (r.nType == DiffRecord::kAdd) {
-            MarkAdd(left, leftRole, r.nLeftFirst, r.nLeftLast, right, rightRole, rr);
+            MarkAdd(left, leftRole, r.nLeftFirst, right, rr);
         }
-    }
-}
-
-void CTemplateUpgrade::LinkPass2(CTemplateFile& a, int aRole, CTemplateFile& b, int bRole) {
-    const auto link = [&](CTemplateChunk* ca, CTemplateChunk* cb, bool start, bool end) {
-        if (start) {
-            ca->m_pMatch[SlotOf(bRole)] = cb;
-            cb->m_pMatch[SlotOf(aRole)] = ca;
-        }
-        if (end) {
-            ca->m_pMatchEnd[SlotOf(bRole)] = cb;
-            cb->m_pMatchEnd[SlotOf(aRole)] = ca;
-        }
-    };
-    int ia = 0, ib = 0;
-    while (true) {
-        while (ia < a.Count() && !Has(a.At(ia), bRole))
-            ++ia;
-        while (ib < b.Count() && !Has(b.At(ib), aRole))
-            ++ib;
-        if (ia >= a.Count() || ib >= b.Count())
-            return;
-        if (Has(a.At(ia), ChangedAgainst(bRole))) {
-            link(a.At(ia), b.At(ib), true, false);
-            while (Has(a.At(ia + 1), ChangedAgainst(bRole)))
-                ++ia;
-            while (Has(b.At(ib + 1), ChangedAgainst(aRole)))
-                ++ib;
-            link(a.At(ia), b.At(ib), false, true);
-        } else {
-            link(a.At(ia), b.At(ib), true, true);
-        }
-        ++ia;
-        ++ib;
     }
 }
 
@@ -407,9 +389,6 @@ bool CTemplateUpgrade::LinkChunks() {
     LinkPass1(user, kRoleUser, old, kRoleOld, m_diffUserOld);
     LinkPass1(old, kRoleOld, fresh, kRoleNew, m_diffOldNew);
     LinkPass1(fresh, kRoleNew, user, kRoleUser, m_diffNewUser);
-    LinkPass2(user, kRoleUser, old, kRoleOld);
-    LinkPass2(old, kRoleOld, fresh, kRoleNew);
-    LinkPass2(fresh, kRoleNew, user, kRoleUser);
     return m_bRangesValid;
 }
 
@@ -486,7 +465,6 @@ void CTemplateUpgrade::AppendRange(const CTemplateFile& file, int first, int end
             TakeLineEnds(*copy, m_strMergeEol);
         } else if (state != kStateStandard) {
             source->m_pMatch[kSlotMerged] = copy;
-            source->m_pMatchEnd[kSlotMerged] = copy;
         }
     }
 }
@@ -496,6 +474,7 @@ bool CTemplateUpgrade::BuildMerge() {
     CTemplateFile& old = *m_pOldFile;
     CTemplateFile& fresh = *m_pNewFile;
     m_pUpgradedFile->m_chunks.clear();
+    m_pUpgradedFile->m_chunks.reserve(static_cast<size_t>(std::max(user.Count(), fresh.Count())));
     m_conflicts.clear();
     m_strMergeEol = MergeLineEnd();
     // One alignment anchored on the original theme decides every chunk: the
@@ -569,11 +548,11 @@ Result<std::vector<MergeConflict>> CTemplateUpgrade::ProposalConflicts(const std
     const CTemplateFile* files[3] = {m_pUserFile.get(), m_pOldFile.get(), m_pNewFile.get()};
     for (int k = 0; k < 3; ++k)
         files[k]->GetText(texts[k], kTextForDiff);
-    const std::string options = BuildDiffOptions(m_nDiffOptions);
+    // The same comparison as the merge's (in-process, or the tool when set).
     DiffList userOld, oldNew;
-    if (Status s = RunDiff(userOld, texts[0], texts[1], options, tool); !s)
+    if (Status s = CompareTexts(userOld, texts[0], texts[1], m_nDiffOptions, tool); !s)
         return s.error();
-    if (Status s = RunDiff(oldNew, texts[1], texts[2], options, tool); !s)
+    if (Status s = CompareTexts(oldNew, texts[1], texts[2], m_nDiffOptions, tool); !s)
         return s.error();
     const ChunkList& old = m_pOldFile->m_chunks;
     Result<std::vector<Hunk>> mine = VersionHunks(userOld, false, old, user);

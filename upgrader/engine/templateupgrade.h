@@ -85,8 +85,13 @@ public:
     // runs side by side); files found identical get each other's role bits. A pair
     // with a missing file is skipped. False when any comparison failed.
     bool Compare();
+    // Compare with the in-process comparison (files: user, original, new theme).
+    bool CompareInProcess(CTemplateFile* const (&files)[3]);
     // One comparison, as Compare makes it.
     bool DiffFiles(DiffList& list, CTemplateFile& left, CTemplateFile& right);
+    // Marks, from the three comparisons, which source chunks are present in and
+    // changed against the other files (state bits). False when a record does not
+    // fit its files.
     bool LinkChunks();
     // Builds the proposed merge from the two comparisons against the original theme
     // (user with original, original with new theme): where only one side changed
@@ -140,6 +145,10 @@ public:
     DiffList m_diffOldNew;
     DiffList m_diffNewUser;
     long m_nID = -1;
+    // Whether a merge keeps a copy of itself (m_proposed) for the review to compare
+    // edits with. A caller that shows no review (the command-line merge) turns it
+    // off and saves a fifth list of chunks.
+    bool m_bKeepProposal = true;
     // The conflicts of the merge BuildMerge proposed, in order (their positions are
     // those of m_proposed, not of the edited chunks); not stored.
     std::vector<MergeConflict> m_conflicts;
@@ -165,9 +174,10 @@ protected:
     // chunks are linked to them (slot 3); the themes' copies take MergeLineEnd().
     void AppendRange(const CTemplateFile& file, int first, int end, int state);
     void LinkPass1(CTemplateFile& left, int leftRole, CTemplateFile& right, int rightRole, const DiffList& list);
-    void MarkChange(CTemplateFile& file, int role, ChunkRange own, int otherRole, ChunkRange other);
-    void MarkAdd(CTemplateFile& x, int xRole, int xFirst, int xLast, CTemplateFile& y, int yRole, ChunkRange added);
-    void LinkPass2(CTemplateFile& a, int aRole, CTemplateFile& b, int bRole);
+    // Chunks `own` of `file` are part of a change block against otherRole's file.
+    void MarkChange(CTemplateFile& file, ChunkRange own, int otherRole);
+    // Chunks `added` of `y` are absent from x (inserted after x's chunk xFirst).
+    void MarkAdd(const CTemplateFile& x, int xRole, int xFirst, CTemplateFile& y, ChunkRange added);
 
     std::string m_strLastError;   // not stored
     std::string m_strFailedFile;  // not stored

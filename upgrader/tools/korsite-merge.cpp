@@ -46,8 +46,9 @@ constexpr const char* kUsage =
     "               2 changed by the user, 4 from the new theme, 256 deleted, 512 added by the\n"
     "               user), a tab, and the text with CR, LF, tab and backslash as \\r \\n \\t \\\\\n"
     "  -o OUT       write the result to OUT\n"
-    "The comparison tool is GNU diff: the one beside korsite-merge or the site upgrader, else\n"
-    "/usr/bin/diff.\n"
+    "The versions are compared in-process, with the same results as GNU diff -d. With\n"
+    "KOR_UPGRADER_DIFF_TOOL=1 in the environment GNU diff itself compares them: the one beside\n"
+    "korsite-merge or the site upgrader, else /usr/bin/diff.\n"
     "Exit status: 0 settled or merged without conflict, 1 merged with a conflict (a change of the\n"
     "user's could not be kept; review the result), 2 failure (a file cannot be read, the\n"
     "comparison failed, OUT cannot be written) or usage error.\n";
@@ -137,7 +138,7 @@ std::string Escaped(const std::string& s) {
 std::string StatesText(const CTemplateFile& f) {
     std::string out;
     for (const auto& c : f.m_chunks)
-        out += std::to_string(c->m_nState) + "\t" + Escaped(c->m_strText) + "\n";
+        out += std::to_string(c->m_nState) + "\t" + Escaped(c->m_strText.str()) + "\n";
     return out;
 }
 
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
     g_nUserChoice = kChoiceReview;  // the question is answered Yes
     CTemplateUpgrade item;
     item.m_nDiffOptions = a.options;
+    item.m_bKeepProposal = false;  // no review here
     const bool ok = item.Init(-1, a.user, a.original, upgraded, a.fresh);
     const std::string lastLine = item.m_log.empty() ? std::string() : item.m_log.back();
     std::cerr << "status " << item.m_nStatus << ": " << lastLine << "\n";

@@ -2,8 +2,8 @@
 #include "upgrader/ui/mergedtext.h"
 
 #include <algorithm>
-#include <unordered_set>
 
+#include "upgrader/engine/chunkdiff.h"
 #include "upgrader/engine/difftool.h"
 
 namespace kor::upgrader::views {
@@ -27,7 +27,7 @@ QString OneCharBreaks(QString s) {
 
 // The line breaks of a chunk in file order: those inside its text, then its own.
 void CollectBreaks(const CTemplateChunk& c, std::vector<std::string>& out) {
-    const std::string& t = c.m_strText;
+    const std::string_view t = c.m_strText;
     for (size_t i = 0; i < t.size(); ++i) {
         if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') {
             out.emplace_back("\r\n");
@@ -60,6 +60,7 @@ void CMergedText::SetItem(CTemplateUpgrade* pItem) {
     m_nTypingEnd = -1;
     m_bConflictsUnknown = false;
     m_bProposedValid = false;
+    m_bKeysValid = false;
     m_text.clear();
     m_len.clear();
     ++m_nGeneration;
@@ -93,6 +94,7 @@ bool CMergedText::ChooseCodec(TextCodec::Kind kind) {
     m_chosenKind = kind;
     m_codec = TextCodec(kind);
     m_bProposedValid = false;
+    m_bKeysValid = false;
     return true;
 }
 
@@ -119,6 +121,7 @@ QString CMergedText::ShownWithBreak(const CTemplateChunk& c) const {
 QString CMergedText::Fill(bool bShowDeleted) {
     m_bShowDeleted = bShowDeleted;
     m_bProposedValid = false;
+    m_bKeysValid = false;
     ++m_nGeneration;
     m_text.clear();
     m_len.clear();
@@ -229,19 +232,78 @@ std::string CMergedText::ComparisonText(const ChunkList& list, std::vector<int>&
     return out;
 }
 
+void CMergedText::SpliceKeys(int first, int oldEnd, int freshCount) {
+    if (!m_bKeysValid)
+        return;  // worked out whole at the next comparison
+    const ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
+    std::vector<uint32_t> keys;
+    keys.reserve(chunks.size());
+    keys.insert(keys.end(), m_chunkKeys.begin(), m_chunkKeys.begin() + first);
+    for (int i = first; i < first + freshCount; ++i)
+        keys.push_back(m_keys->OfChunk(chunks[static_cast<size_t>(i)]->m_strText));
+    keys.insert(keys.end(), m_chunkKeys.begin() + oldEnd, m_chunkKeys.end());
+    m_chunkKeys = std::move(keys);
+}
+
+std::vector<uint32_t> CMergedText::ShownLines(const ChunkList& list, const std::vector<uint32_t>& keys,
+                                              std::vector<int>& map) const {
+    std::vector<uint32_t> lines;
+    lines.reserve(list.size());
+    map.clear();
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (IsHiddenDeleted(*list[i]))
+            continue;  // shows nothing at all
+        lines.push_back(keys[i]);
+        map.push_back(static_cast<int>(i));
+    }
+    return lines;
+}
+
+Status CMergedText::CompareWithProposal(std::vector<int>& curMap, DiffList& records) {
+    const CTemplateFile& file = *m_pItem->m_pUpgradedFile;
+    if (UseDiffTool()) {
+        // The reference comparison: both texts through the comparison tool.
+        if (!m_bProposedValid) {
+            m_proposedText = ComparisonText(file.m_proposed, m_proposedMap);
+            m_bProposedValid = true;
+        }
+        const std::string current = ComparisonText(file.m_chunks, curMap);
+        return RunDiff(records, m_proposedText, current, std::string(), CTemplateUpgrade::DiffToolPathInUse());
+    }
+    // In-process: the keys of the proposal are made once, those of the current
+    // chunks kept across edits, so an edit hashes only the chunks it made.
+    if (!m_bKeysValid) {
+        m_keys.emplace(0);
+        m_proposedKeys.clear();
+        for (const auto& c : file.m_proposed)
+            m_proposedKeys.push_back(m_keys->OfChunk(c->m_strText));
+        m_chunkKeys.clear();
+        for (const auto& c : file.m_chunks)
+            m_chunkKeys.push_back(m_keys->OfChunk(c->m_strText));
+        m_proposedLines = ShownLines(file.m_proposed, m_proposedKeys, m_proposedMap);
+        m_bKeysValid = true;
+    }
+    const std::vector<uint32_t> current = ShownLines(file.m_chunks, m_chunkKeys, curMap);
+    records = DiffKeys(m_proposedLines, current, m_keys->Count());
+    return {};
+}
+
 void CMergedText::DropMergedLinks(const std::vector<CTemplateChunk*>& removed) {
     if (removed.empty())
         return;
-    const std::unordered_set<const CTemplateChunk*> gone(removed.begin(), removed.end());
-    for (CTemplateFile* f : {m_pItem->m_pOldFile.get(), m_pItem->m_pUserFile.get(), m_pItem->m_pNewFile.get()}) {
-        if (!f)
-            continue;
-        for (const auto& c : f->m_chunks) {
-            if (gone.count(c->m_pMatch[kSlotMerged]))
-                c->m_pMatch[kSlotMerged] = nullptr;
-            if (gone.count(c->m_pMatchEnd[kSlotMerged]))
-                c->m_pMatchEnd[kSlotMerged] = nullptr;
-        }
+    // Only the merge links chunks, and only the user's file's chunks to their
+    // copies. This runs on every keystroke: most chunks have no link, and the few
+    // removed chunks are searched sorted.
+    std::vector<const CTemplateChunk*> gone(removed.begin(), removed.end());
+    std::sort(gone.begin(), gone.end());
+    const auto drop = [&](MergedLink& link) {
+        CTemplateChunk*& p = link[kSlotMerged];
+        if (p != nullptr && std::binary_search(gone.begin(), gone.end(), p))
+            p = nullptr;
+    };
+    if (CTemplateFile* user = m_pItem->m_pUserFile.get()) {
+        for (const auto& c : user->m_chunks)
+            drop(c->m_pMatch);
     }
 }
 
@@ -255,7 +317,7 @@ bool NeedsNextChunk(const CTemplateChunk& last, const CTemplateChunk& next, int 
         return false;
     if (format != kFormatMarkup)
         return true;
-    const std::string& t = last.m_strText;
+    const std::string_view t = last.m_strText;
     if (!t.empty() && t.front() == '<')
         return t.back() != '>';
     return next.m_strText.empty() || next.m_strText.front() != '<';
@@ -263,28 +325,64 @@ bool NeedsNextChunk(const CTemplateChunk& last, const CTemplateChunk& next, int 
 
 }  // namespace
 
+namespace {
+
+// The unchanged head and tail of a text that became another: `now(i)` is the new
+// text's character i. Outside [windowStart, windowOldEnd) of the old text nothing
+// changed, so the search starts at the window's edges.
+template <typename Now>
+std::pair<int, int> UnchangedEnds(const QString& old, int newLen, const Now& now, int windowStart, int windowOldEnd) {
+    const int oldLen = static_cast<int>(old.size());
+    const int common = std::min(oldLen, newLen);
+    int prefix = windowStart;
+    while (prefix < common && old[prefix] == now(prefix))
+        ++prefix;
+    int suffix = oldLen - windowOldEnd;
+    while (suffix < common - prefix && old[oldLen - 1 - suffix] == now(newLen - 1 - suffix))
+        ++suffix;
+    return {prefix, suffix};
+}
+
+}  // namespace
+
 CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
-    EditResult r;
     if (!m_pItem)
-        return r;
-    const QString now = NormalizeControlBreaks(controlText);
+        return {};
+    QString now = NormalizeControlBreaks(controlText);
     if (now == m_text)
-        return r;
+        return {};
+    const int oldLen = static_cast<int>(m_text.size());
+    const auto [prefix, suffix] = UnchangedEnds(
+        m_text, static_cast<int>(now.size()), [&](int i) { return now[i]; }, 0, oldLen);
+    m_text = std::move(now);
+    return Apply(oldLen, prefix, suffix);
+}
+
+CMergedText::EditResult CMergedText::ApplyChange(int pos, int removed, const QString& added) {
+    const int oldLen = static_cast<int>(m_text.size());
+    if (!m_pItem || pos < 0 || removed < 0 || pos > oldLen || removed > oldLen - pos)
+        return {};
+    const QString put = NormalizeControlBreaks(added);
+    if (QStringView(m_text).mid(pos, removed) == put)
+        return {};
+    // The new text, read through the change, so that the shown text is changed in
+    // place (no copy of the whole file per keystroke).
+    const int putLen = static_cast<int>(put.size());
+    const auto now = [&](int i) { return i < pos ? m_text[i] : i < pos + putLen ? put[i - pos] : m_text[i - putLen + removed]; };
+    const auto [prefix, suffix] = UnchangedEnds(m_text, oldLen - removed + putLen, now, pos, pos + removed);
+    m_text.replace(pos, removed, put);
+    return Apply(oldLen, prefix, suffix);
+}
+
+CMergedText::EditResult CMergedText::Apply(int oldLen, int prefix, int suffix) {
+    EditResult r;
+    const QString& now = m_text;
+    const int newLen = static_cast<int>(now.size());
     r.changed = true;
     m_pItem->SetModified(true);
     CTemplateFile& file = *m_pItem->m_pUpgradedFile;
     ChunkList& chunks = file.m_chunks;
     const int n = static_cast<int>(chunks.size());
-    const int oldLen = static_cast<int>(m_text.size()), newLen = static_cast<int>(now.size());
-
-    // The unchanged head and tail of the text.
-    int prefix = 0;
-    const int common = std::min(oldLen, newLen);
-    while (prefix < common && m_text[prefix] == now[prefix])
-        ++prefix;
-    int suffix = 0;
-    while (suffix < common - prefix && m_text[oldLen - 1 - suffix] == now[newLen - 1 - suffix])
-        ++suffix;
 
     // Chunks [a, b) touch the change; the others keep their bytes and states.
     int a = 0;
@@ -364,18 +462,13 @@ CMergedText::EditResult CMergedText::ApplyEdit(const QString& controlText) {
     const int freshCount = static_cast<int>(next.size()) - (n - (b - a));
     chunks = std::move(next);
     m_len = std::move(lens);
-    m_text = now;
     RecomputePositions();
+    SpliceKeys(a, b, freshCount);
 
     // Compare with the proposed merge as the control shows it.
-    if (!m_bProposedValid) {
-        m_proposedText = ComparisonText(file.m_proposed, m_proposedMap);
-        m_bProposedValid = true;
-    }
     std::vector<int> curMap;
-    const std::string current = ComparisonText(chunks, curMap);
     DiffList records;
-    r.compare = RunDiff(records, m_proposedText, current, std::string(), CTemplateUpgrade::DiffToolPathInUse());
+    r.compare = CompareWithProposal(curMap, records);
     if (r.compare) {
         const auto adopt = [&](int ci, int pj) {
             CTemplateChunk& c = *chunks[static_cast<size_t>(ci)];
@@ -474,6 +567,7 @@ void CMergedText::RecordEdit(int a, int freshCount, ChunkList removed, const std
 
 TextChange CMergedText::Resync(const ChunkListChange& change, const std::vector<int>& oldLen) {
     ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
+    SpliceKeys(change.first, change.first + change.removed, change.inserted);
     int pos = 0;
     for (int i = 0; i < change.first; ++i)
         pos += oldLen[static_cast<size_t>(i)];

@@ -10,6 +10,7 @@
 
 #include "platform/result.h"
 #include "upgrader/engine/chunkchoice.h"
+#include "upgrader/engine/chunkdiff.h"
 #include "upgrader/engine/edithistory.h"
 #include "upgrader/engine/templateupgrade.h"
 #include "upgrader/ui/textcodec.h"
@@ -84,6 +85,10 @@ public:
     // the re-split chunks become "New User", the others keep their states, and the
     // failure is returned in `compare`.
     EditResult ApplyEdit(const QString& controlText);
+    // The same for a change the control reported: [pos, pos + removed) of the shown
+    // text became `added`. Only that part of the text is looked at. Nothing happens
+    // when the change does not fit the shown text.
+    EditResult ApplyChange(int pos, int removed, const QString& added);
 
     // Undo and redo (at most 100 steps): the chunks, their states and the text come
     // back together. Nothing when there is no step.
@@ -121,6 +126,17 @@ private:
     // of each line (hidden deleted chunks have no line).
     std::string ComparisonText(const ChunkList& list, std::vector<int>& map) const;
     void RecomputePositions();
+    // The edit, once m_text holds the new text: it was `oldLen` characters long, and
+    // its first `prefix` and last `suffix` characters did not change.
+    EditResult Apply(int oldLen, int prefix, int suffix);
+    // Compares the shown chunks with the proposal (in-process, or with the tool
+    // when the settings ask for it); curMap receives each line's chunk index.
+    Status CompareWithProposal(std::vector<int>& curMap, DiffList& records);
+    // Chunks [first, oldEnd) were replaced by `freshCount` chunks: their keys follow.
+    void SpliceKeys(int first, int oldEnd, int freshCount);
+    // The keys of the chunks of `list` the control shows, one a line.
+    std::vector<uint32_t> ShownLines(const ChunkList& list, const std::vector<uint32_t>& keys,
+                                     std::vector<int>& map) const;
     void DropMergedLinks(const std::vector<CTemplateChunk*>& removed);
     int LengthOf(const CTemplateChunk& c) const;
     // After chunks [first, first + removed) of the list were replaced: the control
@@ -145,6 +161,11 @@ private:
     std::string m_proposedText;  // cache of the proposed comparison text
     std::vector<int> m_proposedMap;
     bool m_bProposedValid = false;
+    // The in-process comparison's keys: per chunk of the proposal and of the current
+    // list (kept in step with every change), and the proposal's shown lines.
+    std::optional<ChunkKeys> m_keys;
+    std::vector<uint32_t> m_proposedKeys, m_chunkKeys, m_proposedLines;
+    bool m_bKeysValid = false;
     // The origins of the conflict chunks, worked out again after each change;
     // `m_bConflictsUnknown` once the proposal's conflicts could not be worked out.
     mutable std::vector<ConflictOrigin> m_origins;

@@ -152,12 +152,15 @@ void CChunkHighlighter::Recolour(int first, int last) {
 CMergedEditCtrl::CMergedEditCtrl(CKorSiteUpgraderDoc* pDoc, QWidget* parent)
     : CPrintRichEditCtrl(parent), m_pDoc(pDoc) {
     setObjectName(QStringLiteral("101"));
-    m_highlighter = new CChunkHighlighter(document(), m_model, pDoc);
     // The model keeps the undo history: it brings the chunk states back with the text.
     document()->setUndoRedoEnabled(false);
     // Every change the program did not make is an edit: typing, Delete, Backspace,
-    // Enter, Tab, pasting and dropping alike.
-    connect(document(), &QTextDocument::contentsChange, this, [this](int, int, int) { OnContentsChange(); });
+    // Enter, Tab, pasting and dropping alike. Connected before the highlighter
+    // exists, so that the model has taken the change when the highlighter colours
+    // the changed lines in the same notification (one layout pass, not two).
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int pos, int removed, int added) { OnContentsChange(pos, removed, added); });
+    m_highlighter = new CChunkHighlighter(document(), m_model, pDoc);
 }
 
 void CMergedEditCtrl::Fill(CTemplateUpgrade* pItem, bool bShowDeleted) {
@@ -180,18 +183,39 @@ void CMergedEditCtrl::Fill(CTemplateUpgrade* pItem, bool bShowDeleted) {
 
 void CMergedEditCtrl::RefreshColours() { m_highlighter->rehighlight(); }
 
-void CMergedEditCtrl::OnContentsChange() {
+void CMergedEditCtrl::OnContentsChange(int pos, int removed, int added) {
     if (m_bFilling || IsPrinting() || !m_model.Item())
         return;
-    const CMergedText::EditResult r = m_model.ApplyEdit(document()->toRawText());
+    // The change as the document reports it, when it accounts for the new length;
+    // otherwise (the document reports more than it changed at its very end, for
+    // example) the whole text.
+    const int shown = static_cast<int>(m_model.Text().size());
+    const int now = document()->characterCount() - 1;
+    CMergedText::EditResult r;
+    if (pos >= 0 && removed >= 0 && added >= 0 && pos + removed <= shown && shown - removed + added == now) {
+        QTextCursor c(document());
+        c.setPosition(pos);
+        c.setPosition(pos + added, QTextCursor::KeepAnchor);
+        r = m_model.ApplyChange(pos, removed, c.selectedText());
+    } else {
+        r = m_model.ApplyEdit(document()->toRawText());
+    }
     if (!r.changed)
         return;
     if (!r.compare)
         m_strFailure = QStringLiteral("Comparison failed: ") + FromStd(r.compare.error().message);
     else
         m_strFailure.clear();
+    // The lines of the change itself the highlighter colours next, as it follows
+    // the same notification (or a whole colouring is still to come); only chunks
+    // elsewhere are coloured here, each a layout pass of its own.
+    const QTextBlock from = document()->findBlock(pos);
+    const QTextBlock to = document()->findBlock(pos + added + (removed > 0 ? 1 : 0));
+    const int coveredFrom = from.isValid() ? from.position() : 0;
+    const int coveredTo = to.isValid() ? to.position() + to.length() : document()->characterCount();
     for (const PosRange& range : r.recolour)
-        m_highlighter->Recolour(range.first, range.last);
+        if (range.first < coveredFrom || std::max(range.last, range.first + 1) > coveredTo)
+            m_highlighter->Recolour(range.first, range.last);
     emit chunksChanged();
 }
 

@@ -110,7 +110,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    void OnContentsChange();
+    // [pos, pos + removed) of the text became `added` characters (as the document reports it).
+    void OnContentsChange(int pos, int removed, int added);
     bool Step(bool bUndo);
 
     CKorSiteUpgraderDoc* m_pDoc;

@@ -126,7 +126,8 @@ protected:
         EXPECT_TRUE(fs::CopyFileAtomic(path::Join(BinDir(), "KorSiteUpgrader"), P("badtool/KorSiteUpgrader")).ok());
         EXPECT_TRUE(fs::WriteFileAtomic(P("badtool/diff"), "#!/bin/sh\n" + script + "\n").ok());
         EXPECT_EQ(::chmod(P("badtool/diff").c_str(), 0755), 0);
-        return {{"KOR_UPGRADER", P("badtool/KorSiteUpgrader")}};
+        // The tool compares only when the settings ask for it.
+        return {{"KOR_UPGRADER", P("badtool/KorSiteUpgrader")}, {"KOR_UPGRADER_DIFF_TOOL", "1"}};
     }
 
     // The document moves into a tmpfs folder, filled to the brim.

@@ -11,8 +11,10 @@
 #include "platform/fileio.h"
 #include "platform/paths.h"
 #include "upgrader/engine/templateupgrade.h"
+#include "templategen.h"
 
 using namespace kor::upgrader;
+using kor::upgrader::bench::MakeTemplate;
 
 namespace {
 
@@ -56,24 +58,6 @@ void BM_AdminLteSite(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(files.size());
 }
 BENCHMARK(BM_AdminLteSite)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// A template of about `size` bytes: rows of a table with tags, text and comments.
-std::string MakeTemplate(size_t size, int variant) {
-    std::string s = "<html>\r\n<body>\r\n<table class=\"grid\">\r\n";
-    for (int row = 0; s.size() < size; ++row) {
-        s += "  <tr id=\"r" + std::to_string(row) + "\">\r\n    <td class=\"c\">Cell " + std::to_string(row) +
-             "</td><td>" + std::to_string(row * 7) + "</td>\r\n";
-        if (row % 50 == 0)
-            s += "    <!-- group " + std::to_string(row / 50) + "\r\n         spans lines -->\r\n";
-        // Sparse edits: the user changes every 997th row, the theme every 1009th.
-        if (variant == 1 && row % 997 == 3)
-            s += "    <td>user note " + std::to_string(row) + "</td>\r\n";
-        if (variant == 2 && row % 1009 == 5)
-            s += "    <td class=\"new\">theme " + std::to_string(row) + "</td>\r\n";
-        s += "  </tr>\r\n";
-    }
-    return s + "</table>\r\n</body>\r\n</html>\r\n";
-}
 
 void BM_Tokenize(benchmark::State& state) {
     const std::string text = MakeTemplate(static_cast<size_t>(state.range(0)) << 20, 0);

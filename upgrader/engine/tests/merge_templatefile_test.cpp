@@ -21,7 +21,7 @@ struct Expected {
 std::vector<Expected> Chunks(const ChunkList& list) {
     std::vector<Expected> out;
     for (const auto& c : list)
-        out.push_back({c->m_strText, c->m_nKind, c->m_bEndOfLine ? c->LineEnd() : ""});
+        out.push_back({c->m_strText.str(), c->m_nKind, c->m_bEndOfLine ? c->LineEnd() : ""});
     return out;
 }
 
@@ -204,6 +204,27 @@ TEST(TemplateFile, ArchiveRoundTrip) {
     back->GetText(b, kTextForSite);
     EXPECT_EQ(a, b);
     EXPECT_EQ(back->m_chunks[2]->m_nIndex, 2);
+}
+
+// A chunk's text holds any bytes, in the object up to 15 and on the heap beyond,
+// through copies, moves and assigning a part of itself.
+TEST(TemplateChunk, TextKeepsItsBytesAcrossTheInlineLimit) {
+    const std::string withNul("a\0b", 3);
+    for (const std::string& bytes : {std::string(), withNul, std::string(15, 'x'), std::string(16, 'y'),
+                                     std::string(70000, 'z') + "\r\n"}) {
+        SCOPED_TRACE(bytes.size());
+        ChunkText t(bytes);
+        EXPECT_EQ(t, bytes);
+        ChunkText copy = t;
+        ChunkText moved = std::move(t);
+        EXPECT_EQ(copy, bytes);
+        EXPECT_EQ(moved, bytes);
+        const size_t skip = bytes.empty() ? 0 : 1;
+        copy = std::string_view(copy).substr(skip);  // a part of itself
+        EXPECT_EQ(copy, bytes.substr(skip));
+        moved = copy;
+        EXPECT_EQ(moved, copy);
+    }
 }
 
 TEST(TemplateChunk, ReadsTheFirstSchemaWithItsLineBreakMarkers) {

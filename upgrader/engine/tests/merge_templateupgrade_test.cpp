@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "enginetestutil.h"
+#include "upgrader/engine/chunkdiff.h"
 #include "upgrader/engine/templateupgrade.h"
 
 namespace kor::upgrader {
@@ -214,9 +215,12 @@ TEST_F(UpgradeItemTest, OptionsNeverMakeAnEditedFileUnmodified) {
 
 TEST_F(UpgradeItemTest, AFailedComparisonSettlesNothing) {
     CTemplateUpgrade::SetDiffToolPath(s.Path("no-such-diff"));
+    SetUseDiffTool(true);
     CTemplateUpgrade item;
     s.Write("site.html", "previous");
-    EXPECT_FALSE(Run(item, A, A, B));
+    const bool ok = Run(item, A, A, B);
+    SetUseDiffTool(false);
+    EXPECT_FALSE(ok);
     EXPECT_TRUE(rec.writes.empty());
     EXPECT_EQ(s.Read("site.html"), "previous");
     EXPECT_NE(item.m_nStatus, kStatusCopied);

@@ -8,6 +8,7 @@
 #include "enginetestutil.h"
 #include "upgrader/engine/chunkalignment.h"
 #include "upgrader/engine/chunkchoice.h"
+#include "upgrader/engine/chunkdiff.h"
 #include "upgrader/engine/chunkhunks.h"
 #include "upgrader/engine/edithistory.h"
 #include "upgrader/engine/korsiteupgraderdoc.h"
@@ -196,7 +197,9 @@ TEST_F(ReviewTest, ChoicesOnRunsThatAreNotConflicts) {
         EXPECT_EQ(Texts(*out), r.result) << r.name;
     }
     EXPECT_FALSE(ChooseVersion(*item, 5, 99, ChunkChoice::kMine, "/usr/bin/diff"));
+    SetUseDiffTool(true);  // only the comparison tool can fail
     EXPECT_FALSE(ChooseVersion(*item, 1, 1, ChunkChoice::kMine, "/nonexistent/diff"));
+    SetUseDiffTool(false);
 }
 
 TEST_F(ReviewTest, AUsersLastLineWithoutLineBreakGetsOneInTheMiddle) {

@@ -1,6 +1,7 @@
 // One edit in a 5,000-line merged file: the model alone (re-split, compare,
 // states), the whole control (typing a letter: model and recolouring), and one bare
-// run of the comparison tool on the same two texts.
+// run of the comparison tool on the same two texts. Every measured keystroke
+// changes the compared text.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -59,20 +60,25 @@ QApplication& App() {
     return app;
 }
 
-// Each iteration types one letter into line 2500 or takes it out again.
+// Each iteration types one letter into line 2500 or takes it out again. A letter
+// typed before into line 1250 stays, so that the text never comes back to the
+// proposal: every keystroke changes the compared text and needs a comparison.
 void BM_EditModel(benchmark::State& state) {
     Fixture f;
     views::CMergedText m;
     m.SetItem(f.item.get());
-    const QString shown = m.Fill(true);
-    QString edited = shown;
-    edited.insert(static_cast<qsizetype>(f.item->m_pUpgradedFile->At(f.item->m_pUpgradedFile->Count() / 2)->m_nStart + 3),
-                  QChar('x'));
-    bool flip = false;
+    const CTemplateFile& file = *f.item->m_pUpgradedFile;
+    QString standing = m.Fill(true);
+    const int middle = file.At(file.Count() / 2)->m_nStart + 3;
+    standing.insert(static_cast<qsizetype>(file.At(file.Count() / 4)->m_nStart + 3), QChar('y'));
+    m.ApplyEdit(standing);
+    bool typed = false;
     for (auto _ : state) {
-        auto r = m.ApplyEdit(flip ? shown : edited);
+        auto r = typed ? m.ApplyChange(middle + 1, 1, QString()) : m.ApplyChange(middle + 1, 0, QStringLiteral("x"));
+        if (!r.changed)
+            state.SkipWithError("a keystroke changed nothing");
         benchmark::DoNotOptimize(r);
-        flip = !flip;
+        typed = !typed;
     }
     state.counters["chunks"] = f.item->m_pUpgradedFile->Count();
 }
@@ -97,6 +103,11 @@ void BM_EditControl(benchmark::State& state) {
     Fixture& f = cf.f;
     views::CMergedEditCtrl& edit = cf.edit;
     edit.Fill(f.item.get(), true);
+    QCoreApplication::processEvents();  // the first colouring, as the window's event loop runs it
+    // A letter typed before elsewhere stays (see BM_EditModel).
+    QTextCursor before(edit.document()->findBlockByNumber(kLines / 4));
+    before.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
+    before.insertText(QStringLiteral("y"));
     QTextCursor c(edit.document()->findBlockByNumber(kLines / 2));
     c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
     bool flip = false;
@@ -127,6 +138,7 @@ void BM_BareComparison(benchmark::State& state) {
     f.item->m_pUpgradedFile->GetText(proposed, kTextForDiff, &f.item->m_pUpgradedFile->m_proposed);
     f.item->m_pUpgradedFile->GetText(current, kTextForDiff);
     current.insert(current.size() / 2, "x");
+    current.insert(current.size() / 4, "y");
     for (auto _ : state) {
         DiffList list;
         if (!RunDiff(list, proposed, current, std::string(), CTemplateUpgrade::DiffToolPathInUse()))

@@ -3,6 +3,7 @@
 
 #include "uitestutil.h"
 #include "upgrader/engine/chunkchoice.h"
+#include "upgrader/engine/chunkdiff.h"
 #include "upgrader/ui/mergedtext.h"
 
 namespace kor::upgrader::views {
@@ -56,16 +57,39 @@ TEST(MergedTextTest, EditsMarkTheUsersChunksAndLeaveTheOthers) {
         {"paragraph separators of a selection", QString("a\u2029X\u2029cY\u2029d\u2029"), {0, 2, 512, 4}},
         {"enter splits a line", "a\nX\nc\nd\n\n", {0, 2, 0, 4, 512}},
     };
+    // Each edit taken as the whole text, as the change the control reports, and
+    // with the comparison tool as the reference comparison: the same states.
+    enum Way { kWholeText, kReportedChange, kWithTheTool };
     for (const EditCase& ec : cases) {
-        Scratch s;
-        auto item = PlainItem(s);
-        CMergedText m;
-        m.SetItem(item.get());
-        m.Fill(true);
-        const auto r = m.ApplyEdit(ec.edited);
-        EXPECT_TRUE(r.compare) << ec.name;
-        EXPECT_TRUE(item->m_bModified) << ec.name;
-        EXPECT_EQ(States(*item), ec.states) << ec.name << "\n" << Describe(item->m_pUpgradedFile->m_chunks);
+        for (Way way : {kWholeText, kReportedChange, kWithTheTool}) {
+            Scratch s;
+            auto item = PlainItem(s);
+            CMergedText m;
+            m.SetItem(item.get());
+            const QString shown = m.Fill(true);
+            SetUseDiffTool(way == kWithTheTool);
+            CMergedText::EditResult r;
+            if (way == kReportedChange) {
+                // The control reports the replaced span: here from the first to the
+                // last character that differ.
+                int pos = 0;
+                while (pos < shown.size() && pos < ec.edited.size() && shown[pos] == ec.edited[pos])
+                    ++pos;
+                int tail = 0;
+                while (tail < shown.size() - pos && tail < ec.edited.size() - pos &&
+                       shown[shown.size() - 1 - tail] == ec.edited[ec.edited.size() - 1 - tail])
+                    ++tail;
+                const int removed = static_cast<int>(shown.size()) - pos - tail;
+                r = m.ApplyChange(pos, removed, ec.edited.mid(pos, ec.edited.size() - pos - tail));
+            } else {
+                r = m.ApplyEdit(ec.edited);
+            }
+            SetUseDiffTool(false);
+            EXPECT_TRUE(r.compare) << ec.name << " way " << way;
+            EXPECT_TRUE(item->m_bModified) << ec.name << " way " << way;
+            EXPECT_EQ(States(*item), ec.states)
+                << ec.name << " way " << way << "\n" << Describe(item->m_pUpgradedFile->m_chunks);
+        }
     }
 }
 
@@ -138,7 +162,9 @@ TEST(MergedTextTest, FailedComparisonMarksTheChangedChunksAndReportsIt) {
     m.Fill(true);
     const std::string tool = CTemplateUpgrade::DiffToolPathInUse();
     CTemplateUpgrade::SetDiffToolPath("/nonexistent/diff");
+    SetUseDiffTool(true);  // only the tool can fail
     const auto r = m.ApplyEdit("a\nX\ncZ\nd\n");
+    SetUseDiffTool(false);
     CTemplateUpgrade::SetDiffToolPath(tool);
     EXPECT_FALSE(r.compare);
     EXPECT_EQ(States(*item), (std::vector<int>{0, 2, 512, 4}));

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "framefixture.h"
+#include "upgrader/engine/chunkdiff.h"
 #include "upgrader/ui/colorbar.h"
 #include "upgrader/ui/persistlistctrl.h"
 #include "upgrader/ui/siteview.h"
@@ -140,7 +141,9 @@ TEST(MergedViewTest, StatusLineShowsNameLineAndColumnAndAComparisonFailure) {
     EXPECT_EQ(view->StatusLine(), QString(" notes.txt - Line 5, Column 4"));
     const std::string tool = CTemplateUpgrade::DiffToolPathInUse();
     CTemplateUpgrade::SetDiffToolPath("/nonexistent/diff");
+    SetUseDiffTool(true);  // only the comparison tool can fail
     QTest::keyClick(Merged(f), Qt::Key_K);
+    SetUseDiffTool(false);
     CTemplateUpgrade::SetDiffToolPath(tool);
     EXPECT_TRUE(view->StatusLine().contains("Comparison failed")) << view->StatusLine().toStdString();
     for (int st : States(*f.Item("notes.txt")))
