@@ -171,9 +171,10 @@ void ReadChunkRecords(archive::Archive& ar, ChunkList& list) {
         c->m_nKind = kind != 0 ? kKinds[kind] : in.Int();
         int64_t start = e.start, end = e.End(*c), line = e.line;
         if (flags & kPositions) {
-            start += in.Signed();
-            end += in.Signed();
-            line += in.Signed();
+            // A damaged delta must not overflow before the range check below sees it.
+            for (int64_t* field : {&start, &end, &line})
+                if (__builtin_add_overflow(*field, in.Signed(), field))
+                    Bad("an offset is out of range");
         }
         // Offsets point into a file whose text the document holds: a larger one is damage.
         for (const int64_t offset : {start, end})

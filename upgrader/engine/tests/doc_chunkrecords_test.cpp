@@ -100,5 +100,24 @@ TEST(ChunkRecords, DamagedRecordsFailTheLoad) {
     EXPECT_EQ(Fields(list), Fields(f.m_chunks));
 }
 
+// Offset differences so large that adding them would overflow are damage too (the
+// sanitizer build checks that nothing overflows on the way).
+TEST(ChunkRecords, OverflowingOffsetsFailTheLoad) {
+    const char markup = 1 << 4;
+    std::string records;
+    records += "\x01" + std::string(1, markup) + '\x00';  // a first chunk at offset 0
+    records += "\x01" + std::string(1, static_cast<char>(64 | markup)) + '\x00';  // positions stored
+    records += "\xfe" + std::string(8, '\xff') + '\x01';  // start: 1 + the largest difference
+    records += std::string(2, '\x00');                     // end, line
+    archive::Archive out;
+    out.WriteUInt32(2);
+    out.WriteString("xy");
+    out.WriteString(records);
+    const std::string bytes = out.Buffer();
+    archive::Archive in(bytes, {});
+    ChunkList list;
+    EXPECT_THROW(ReadChunkRecords(in, list), archive::ArchiveError);
+}
+
 }  // namespace
 }  // namespace kor::upgrader
