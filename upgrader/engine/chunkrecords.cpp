@@ -17,6 +17,8 @@ enum : uint8_t {
     kUnknownBits = 128,
 };
 
+constexpr int64_t kMaxOffset = int64_t{1} << 30;
+
 const char* const kEols[] = {"", "\r\n", "\n", "\r"};
 const int kKinds[] = {0, kKindMarkup, kKindTextLine, kKindPlainLine};
 
@@ -150,7 +152,6 @@ void ReadChunkRecords(archive::Archive& ar, ChunkList& list) {
         Bad("more chunks than records");
     list.reserve(count);
     RecordReader in(records);
-    const auto limit = static_cast<int64_t>(ar.InputSize());
     size_t at = 0;
     Expected e;
     for (uint32_t k = 0; k < count; ++k) {
@@ -176,9 +177,13 @@ void ReadChunkRecords(archive::Archive& ar, ChunkList& list) {
                 if (__builtin_add_overflow(*field, in.Signed(), field))
                     Bad("an offset is out of range");
         }
-        // Offsets point into a file whose text the document holds: a larger one is damage.
+        // Offsets say where a chunk stood in its file; nothing is sized from them. They
+        // are not bounded by this document's size: a document of an earlier version,
+        // larger for the same texts, may hold offsets beyond what this form takes, and it
+        // must still be saved and opened again. No template comes near 1 GiB, and an
+        // offset plus a chunk's length must stay within an int.
         for (const int64_t offset : {start, end})
-            if (offset < -1 || offset > limit)
+            if (offset < -1 || offset > kMaxOffset)
                 Bad("an offset is out of range");
         if (line < INT32_MIN || line > INT32_MAX)
             Bad("a line is out of range");

@@ -162,7 +162,7 @@ void CTemplateChunk::Serialize(archive::Archive& ar) {
     m_bEndOfLine = ar.ReadBool();
     m_bVisible = ar.ReadBool();
     // Offsets point into a file whose text the document holds, so none lies beyond
-    // the document: a larger one is damage, and text assembly would reserve it.
+    // the document: a larger one is damage.
     const auto limit = static_cast<int64_t>(ar.InputSize());
     for (const int offset : {m_nStart, m_nEnd})
         if (offset < -1 || offset > limit)

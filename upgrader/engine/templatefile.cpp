@@ -402,7 +402,11 @@ bool CTemplateFile::GetText(std::string& out, int flags, const ChunkList* list) 
         else if ((flags & kTextBreakEveryChunk) || c.m_bEndOfLine)
             out += added;
     };
-    out.reserve(static_cast<size_t>(std::max(0, chunks.back()->m_nEnd)) + chunks.size() * 2);
+    // Sized from the texts themselves: offsets read from a document are not trusted.
+    size_t bytes = 0;
+    for (const auto& c : chunks)
+        bytes += c->m_strText.size() + 2;
+    out.reserve(bytes);
     for (const auto& c : chunks) {
         if (!c->m_bVisible && !(flags & kTextHidden))
             continue;
