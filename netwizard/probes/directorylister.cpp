@@ -12,6 +12,8 @@ namespace kor::netwizard {
 namespace {
 
 // The answer after its first line, when the request and the answer are usable.
+// `rest` points into the answer's body, so the answer must outlive it.
+bool UsableAnswer(ScriptAnswer&&, std::string_view&) = delete;
 bool UsableAnswer(const ScriptAnswer& answer, std::string_view& rest) {
     if (!answer.arrived) return false;
     if (!CheckScriptStatus(false, StatusFamily::DirectoryListing, answer.status, answer.statusText)) return false;
@@ -32,7 +34,8 @@ bool GetStartDirectory(inet::HttpConnection& http, NetworkSettings& record, cons
     directory.clear();
     const ProbeContext context{false, http, record, nullptr};
     std::string_view rest;
-    if (!UsableAnswer(RequestTestScript(context, serverName), rest)) return false;
+    const ScriptAnswer answer = RequestTestScript(context, serverName);  // `rest` points into it
+    if (!UsableAnswer(answer, rest)) return false;
     std::string found(probes::Trim(rest));
     if (found.empty()) {
         probes::Show(false, "The net setup wizard was unable to read the server directory tree.  The server "
@@ -56,7 +59,8 @@ bool ListDirectory(inet::HttpConnection& http, NetworkSettings& record, const st
     names.clear();
     const ProbeContext context{false, http, record, nullptr};
     std::string_view rest;
-    if (!UsableAnswer(RequestTestScript(context, serverName, {}, "PATH=" + directory), rest)) return false;
+    const ScriptAnswer answer = RequestTestScript(context, serverName, {}, "PATH=" + directory);  // `rest` points into it
+    if (!UsableAnswer(answer, rest)) return false;
     probes::ForEachLine(rest, [&](std::string_view line) {
         line = probes::Trim(line);
         if (line.empty() || line == "." || line == "..") return;
