@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,6 +85,9 @@ private:
             m_bytes[kTag] = static_cast<unsigned char>(s.size());
             return;
         }
+        // The length is kept in 32 bits: a longer text would come back cut short.
+        if (s.size() > UINT32_MAX)
+            throw std::length_error("chunk text over 4 GiB");
         char* p = new char[s.size()];
         std::memcpy(p, s.data(), s.size());
         const auto n = static_cast<uint32_t>(s.size());
