@@ -12,6 +12,7 @@
 #
 #   wizard-bench.sh BUILD_DIR [RUNS] [BASELINE]
 set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$(cd "${1:?usage: wizard-bench.sh BUILD_DIR [RUNS] [BASELINE]}" && pwd)"
 runs="${2:-5}"

@@ -12,6 +12,7 @@
 # Exit status: 0 every pass proved what the rig implies; 1 otherwise, or when the build
 # or the rig failed.
 set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source="$(cd "$here/../.." && pwd)"
 build="${1:-build}"

@@ -67,6 +67,8 @@ constexpr const char* kUsage =
     "QT_QPA_PLATFORM=offscreen the window is drawn offscreen and closed at once.\n"
     "Environment: KOR_REGISTRY (the registry hive), ODBCINI and ODBCSYSINI (the data source),\n"
     "KOR_UPGRADER_MIN_STAGE_SECONDS (how long each preparation text stays, default 8),\n"
+    "KOR_UPGRADER_DIFF_TOOL=1 (GNU diff compares the versions instead of the built-in comparison,\n"
+    "as the setting UseDiffTool = 1 does),\n"
     "KOR_UPGRADER_SCREENSHOTS=DIR (save pictures of the window in DIR and close it),\n"
     "KOR_UI_ANSWERS=yes,no,... and KOR_UI_LOG=FILE (answer message boxes from the list, log them).\n"
     "Exit status: 0 the upgrade ended normally (done without the user, or the window was closed),\n"

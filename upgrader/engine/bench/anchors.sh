@@ -19,6 +19,7 @@
 #   - one keystroke in a merged 5,000-line file against one bare `diff` run of the
 #     two texts it compares (upgrader_ui_bench, when it was built).
 set -eu
+case "${1:-}" in -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 build=${1:?usage: anchors.sh BUILD_DIR [CORPUS_DIR] [ROUNDS] [SIZE_MB]}
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=${2:-$here/../../../../shared/corpus/adminlte}
