@@ -67,6 +67,7 @@ while [ $# -gt 0 ]; do
     *) echo "rig.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
+case "$envfile" in /*) ;; *) envfile="$PWD/$envfile" ;; esac  # the start moves into the rig's folder
 wants() { case ",$only," in *",$1,"*) return 0 ;; *) return 1 ;; esac; }
 
 free_ports() {  # prints N free TCP ports on 127.0.0.1
@@ -277,6 +278,9 @@ CONF
   # (it may sit under a private home folder): they get their own copy of the scripts.
   cp "$here/ftpserver.py" "$here/ftpproxy.py" "$here/smtpserver.py" "$here/cgiexec.pl" "$here/KorRigNoMd5.pm" "$dir/"
   if [ "$(id -u)" -eq 0 ]; then chown -R nobody:nogroup "$dir"; fi
+  # The servers start in their own folder: the FTP server goes back to the folder it
+  # started in after each CWD, and "nobody" may not be allowed into the caller's.
+  cd "$dir"
 
   if wants ftp; then
     "${runas[@]}" /usr/bin/python3 "$dir/ftpserver.py" "$ftp_port" "$dir/ftp.accounts" \
