@@ -131,6 +131,7 @@ int RunScriptedCommands(kor::upgrader::CKorSiteUpgraderDoc& doc) {
 
 int main(int argc, char** argv) {
     using namespace kor::upgrader;
+    KeepLargeBlocksApart();
     const std::vector<std::string> params(argv + 1, argv + argc);
     if (int rc = AnswerCommandLine(params); rc >= 0) return rc;
     const bool scripted = EnvSet("KOR_UI_ANSWERS");

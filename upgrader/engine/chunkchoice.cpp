@@ -96,7 +96,6 @@ void AppendVersion(ChunkList& out, const CTemplateFile& from, const std::vector<
             continue;
         std::unique_ptr<CTemplateChunk> copy = c->Copy();
         copy->m_nState = state;
-        copy->m_pMatch = {};
         if (eol)
             TakeLineEnds(*copy, *eol);
         CTemplateFile::Append(out, std::move(copy));

@@ -169,7 +169,10 @@ void ReadChunkRecords(archive::Archive& ar, ChunkList& list) {
         c->m_strEol = kEols[(flags >> kEolShift) & 3];
         c->m_nState = in.Int();
         const int kind = (flags >> kKindShift) & 3;
-        c->m_nKind = kind != 0 ? kKinds[kind] : in.Int();
+        const int64_t storedKind = kind != 0 ? kKinds[kind] : in.Int();
+        if (!FitsKind(storedKind))
+            Bad("a kind is out of range");
+        c->m_nKind = static_cast<int16_t>(storedKind);
         int64_t start = e.start, end = e.End(*c), line = e.line;
         if (flags & kPositions) {
             // A damaged delta must not overflow before the range check below sees it.

@@ -1,6 +1,7 @@
 // The bytes of one chunk. Chunks are made by the million and most hold a few
-// bytes (a tag, a run of blanks, a word): up to 15 bytes live in the object itself
-// and longer texts on the heap, in 16 bytes where a std::string takes 32.
+// bytes (a tag, a run of blanks, a word): up to 11 bytes live in the object itself
+// and longer texts on the heap behind their length, in 12 bytes where a std::string
+// takes 32.
 #pragma once
 
 #include <cstdint>
@@ -46,16 +47,14 @@ public:
         if (!OnHeap())
             return m_bytes[kTag];
         uint32_t n;
-        std::memcpy(&n, m_bytes + sizeof(char*), sizeof n);
+        std::memcpy(&n, Block(), sizeof n);
         return n;
     }
     bool empty() const noexcept { return size() == 0; }
     const char* data() const noexcept {
         if (!OnHeap())
             return reinterpret_cast<const char*>(m_bytes);
-        const char* p;
-        std::memcpy(&p, m_bytes, sizeof p);
-        return p;
+        return Block() + sizeof(uint32_t);
     }
     const char* begin() const noexcept { return data(); }
     const char* end() const noexcept { return data() + size(); }
@@ -75,10 +74,15 @@ public:
     friend std::ostream& operator<<(std::ostream& os, const ChunkText& t) { return os << t.view(); }
 
 private:
-    static constexpr size_t kTag = 15;             // inline length, or kOnHeap
-    static constexpr unsigned char kOnHeap = 0x80;  // heap: pointer, then 32-bit length
+    static constexpr size_t kTag = 11;             // inline length, or kOnHeap
+    static constexpr unsigned char kOnHeap = 0x80;  // heap: a pointer to the 32-bit length and the bytes
 
     bool OnHeap() const noexcept { return m_bytes[kTag] == kOnHeap; }
+    char* Block() const noexcept {
+        char* p;
+        std::memcpy(&p, m_bytes, sizeof p);
+        return p;
+    }
     void Init(std::string_view s) {
         if (s.size() <= kTag) {
             std::memcpy(m_bytes, s.data(), s.size());
@@ -88,20 +92,22 @@ private:
         // The length is kept in 32 bits: a longer text would come back cut short.
         if (s.size() > UINT32_MAX)
             throw std::length_error("chunk text over 4 GiB");
-        char* p = new char[s.size()];
-        std::memcpy(p, s.data(), s.size());
         const auto n = static_cast<uint32_t>(s.size());
+        char* p = new char[sizeof n + s.size()];
+        std::memcpy(p, &n, sizeof n);
+        std::memcpy(p + sizeof n, s.data(), s.size());
         std::memcpy(m_bytes, &p, sizeof p);
-        std::memcpy(m_bytes + sizeof p, &n, sizeof n);
         m_bytes[kTag] = kOnHeap;
     }
     void Free() noexcept {
         if (OnHeap())
-            delete[] data();
+            delete[] Block();
         m_bytes[kTag] = 0;
     }
 
-    alignas(8) unsigned char m_bytes[16];
+    // Four-byte aligned, so that a chunk packs it with its 32-bit fields; the
+    // pointer is only ever copied in and out.
+    alignas(4) unsigned char m_bytes[12];
 };
 
 }  // namespace kor::upgrader

@@ -9,9 +9,14 @@ namespace kor::upgrader {
 
 namespace {
 
-// A stretch of the merged text: common to all sides, or one conflict's three sides.
+// A stretch of the merged text: common to all sides (merged chunks [first, end)),
+// or one conflict's three sides. Its texts are written when the marking reaches it
+// and freed once taken, so that a large file is not held twice over.
 struct Piece {
     bool conflict = false;
+    int first = 0, end = 0;
+    const MergeConflict* c = nullptr;
+    bool written = false;
     std::string common;
     std::string user, original, theme;
 };
@@ -35,20 +40,38 @@ std::string WrittenText(const CTemplateFile& file, int first, int end, const std
     return out;
 }
 
-std::vector<Piece> Pieces(const CTemplateUpgrade& item, const std::string& eol) {
-    const CTemplateFile& merged = *item.m_pUpgradedFile;
+std::vector<Piece> Pieces(const CTemplateUpgrade& item) {
     std::vector<Piece> pieces;
     int at = 0;
     for (const MergeConflict& c : item.m_conflicts) {
-        pieces.push_back({false, WrittenText(merged, at, c.first, eol, false), {}, {}, {}});
-        const int themeFirst = c.first + c.userCount;
-        at = themeFirst + c.themeCount;
-        pieces.push_back({true, {}, WrittenText(merged, c.first, themeFirst, eol, false),
-                          WrittenText(*item.m_pOldFile, c.originalFirst, c.originalEnd, eol, true),
-                          WrittenText(merged, themeFirst, at, eol, false)});
+        pieces.push_back({false, at, c.first, nullptr, false, {}, {}, {}, {}});
+        pieces.push_back({true, 0, 0, &c, false, {}, {}, {}, {}});
+        at = c.first + c.userCount + c.themeCount;
     }
-    pieces.push_back({false, WrittenText(merged, at, merged.Count(), eol, false), {}, {}, {}});
+    pieces.push_back({false, at, item.m_pUpgradedFile->Count(), nullptr, false, {}, {}, {}, {}});
     return pieces;
+}
+
+Piece& Written(Piece& p, const CTemplateUpgrade& item, const std::string& eol) {
+    if (p.written)
+        return p;
+    const CTemplateFile& merged = *item.m_pUpgradedFile;
+    if (!p.conflict) {
+        p.common = WrittenText(merged, p.first, p.end, eol, false);
+    } else {
+        const MergeConflict& c = *p.c;
+        const int themeFirst = c.first + c.userCount;
+        p.user = WrittenText(merged, c.first, themeFirst, eol, false);
+        p.original = WrittenText(*item.m_pOldFile, c.originalFirst, c.originalEnd, eol, true);
+        p.theme = WrittenText(merged, themeFirst, themeFirst + c.themeCount, eol, false);
+    }
+    p.written = true;
+    return p;
+}
+
+void Release(Piece& p) {
+    for (std::string* s : {&p.common, &p.user, &p.original, &p.theme})
+        std::string().swap(*s);
 }
 
 bool AtLineStart(const std::string& side, const std::string& eol) {
@@ -60,12 +83,13 @@ bool AtLineStart(const std::string& side, const std::string& eol) {
 
 std::string MarkedMergeText(const CTemplateUpgrade& item, const ConflictLabels& labels) {
     const std::string eol = item.MergeLineEnd();
-    std::vector<Piece> pieces = Pieces(item, eol);
+    std::vector<Piece> pieces = Pieces(item);
     std::string out;
     size_t k = 0;
     while (k < pieces.size()) {
         if (!pieces[k].conflict) {
-            out += pieces[k++].common;
+            out += Written(pieces[k], item, eol).common;
+            Release(pieces[k++]);
             continue;
         }
         // The block starts at the beginning of the conflict's line...
@@ -77,11 +101,12 @@ std::string MarkedMergeText(const CTemplateUpgrade& item, const ConflictLabels& 
         bool lineEnded = false;
         // ... and takes every later conflict until a line break in common text.
         while (k < pieces.size() && !lineEnded) {
-            Piece& p = pieces[k];
+            Piece& p = Written(pieces[k], item, eol);
             if (p.conflict) {
                 sides[0] += p.user;
                 sides[1] += p.original;
                 sides[2] += p.theme;
+                Release(p);
                 ++k;
                 lineEnded = AtLineStart(sides[0], eol) && AtLineStart(sides[1], eol) && AtLineStart(sides[2], eol);
                 continue;
@@ -93,7 +118,7 @@ std::string MarkedMergeText(const CTemplateUpgrade& item, const ConflictLabels& 
             p.common.erase(0, take);
             lineEnded = brk != std::string::npos;
             if (!lineEnded)
-                ++k;
+                Release(pieces[k++]);
         }
         for (std::string& side : sides)
             if (!AtLineStart(side, eol))

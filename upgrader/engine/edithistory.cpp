@@ -47,8 +47,6 @@ std::optional<ChunkListChange> CEditHistory::Replace(ChunkList& list, int first,
     list.erase(at, at + removed);
     ChunkList copies = CopyChunks(in, 0, static_cast<int>(in.size()));
     list.insert(list.begin() + first, std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
-    for (size_t i = static_cast<size_t>(first); i < list.size(); ++i)
-        list[i]->m_nIndex = static_cast<int>(i);
     return ChunkListChange{first, removed, static_cast<int>(in.size())};
 }
 

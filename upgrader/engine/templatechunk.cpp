@@ -2,6 +2,9 @@
 #include "upgrader/engine/templatechunk.h"
 
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +18,7 @@ namespace kor::upgrader {
 namespace {
 const std::string kCrLf = "\r\n";
 
-std::unique_ptr<archive::Object> CreateChunk() { return std::make_unique<CTemplateChunk>(); }
+std::unique_ptr<archive::Object> CreateChunk() { return std::make_unique<CTemplateChunkObject>(); }
 
 // Older documents marked line breaks inside markup with these two bytes and wrote
 // every one of them back as a line break; reading them keeps that meaning.
@@ -59,7 +62,7 @@ private:
     struct FreeBlock {
         FreeBlock* next;
     };
-    struct alignas(alignof(CTemplateChunk)) Block {
+    struct alignas(alignof(CTemplateChunk)) alignas(FreeBlock) Block {
         unsigned char bytes[sizeof(CTemplateChunk)];
     };
     // A slab is one huge page where the system has them: a large file's chunks then
@@ -95,7 +98,7 @@ ChunkPool& ThreadPool() {
 
 void* CTemplateChunk::operator new(size_t size) {
     if (size != sizeof(CTemplateChunk))
-        return ::operator new(size);  // a derived class
+        return ::operator new(size);
     return ThreadPool().Take();
 }
 
@@ -107,6 +110,12 @@ void CTemplateChunk::operator delete(void* p, size_t size) noexcept {
         return;
     }
     ThreadPool().Give(p);
+}
+
+void KeepLargeBlocksApart() {
+#if defined(__GLIBC__)
+    (void)mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
 }
 
 std::ostream& operator<<(std::ostream& os, const ChunkRange& r) {
@@ -132,9 +141,7 @@ const std::string& LineBreak::str() const { return kBreaks[m_code]; }
 const std::string& CTemplateChunk::LineEnd() const { return m_strEol.empty() ? kCrLf : m_strEol.str(); }
 
 std::unique_ptr<CTemplateChunk> CTemplateChunk::Copy() const {
-    auto c = std::make_unique<CTemplateChunk>(*this);
-    c->m_nIndex = -1;
-    return c;
+    return std::make_unique<CTemplateChunk>(*this);
 }
 
 void CTemplateChunk::Serialize(archive::Archive& ar) {
@@ -154,7 +161,10 @@ void CTemplateChunk::Serialize(archive::Archive& ar) {
     if (schema != 1 && schema != 2)
         throw archive::ArchiveError(archive::ArchiveError::Cause::BadSchema, "CTemplateChunk: bad schema");
     m_strText = ar.ReadString();
-    m_nKind = ar.ReadInt32();
+    const int32_t kind = ar.ReadInt32();
+    if (!FitsKind(kind))
+        throw archive::ArchiveError(archive::ArchiveError::Cause::BadFormat, "CTemplateChunk: bad kind");
+    m_nKind = static_cast<int16_t>(kind);
     m_nLine = ar.ReadInt32();
     m_nState = ar.ReadInt32();
     m_nStart = ar.ReadInt32();

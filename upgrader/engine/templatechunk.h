@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <cassert>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -67,30 +66,21 @@ private:
     uint8_t m_code = 0;
 };
 
-// The chunk a chunk of the user's file was copied to in the merged file, indexed
-// by file slot like the other per-file links; only the merged file's slot is kept.
-class MergedLink {
-public:
-    CTemplateChunk*& operator[](int slot) {
-        assert(slot == kSlotMerged && "only the merged copy's link is kept");
-        (void)slot;
-        return m_p;
-    }
-    CTemplateChunk* operator[](int slot) const { return const_cast<MergedLink&>(*this)[slot]; }
-
-private:
-    CTemplateChunk* m_p = nullptr;
-};
-
 // Chunk kinds.
 enum ChunkKind { kKindMarkup = 1, kKindTextLine = 3, kKindPlainLine = 5 };
 
-class CTemplateChunk : public archive::Object {
+// A chunk is a plain value of 32 bytes: a large template has millions of them in
+// each of its versions, so every field is as small as what it holds allows, and
+// what a single step needs (which of the user's chunks the merge took, a chunk's
+// place in its list) is kept by that step, not in every chunk. Documents stored
+// chunks as objects of their own ("CTemplateChunk"); CTemplateChunkObject reads
+// and writes that form.
+class CTemplateChunk {
 public:
+    // The archive class of a stored chunk; its objects are CTemplateChunkObject.
     static const archive::ClassInfo kClass;  // "CTemplateChunk"
-    const archive::ClassInfo& GetClassInfo() const override { return kClass; }
     // Schema 2 stores the line end; schema 1 (older documents) is read too.
-    void Serialize(archive::Archive& ar) override;
+    void Serialize(archive::Archive& ar);
 
     // Chunks are made and freed by the hundred thousand: they come from per-thread
     // pools of equal blocks instead of one heap allocation each. Memory of freed
@@ -98,7 +88,7 @@ public:
     static void* operator new(size_t size);
     static void operator delete(void* p, size_t size) noexcept;
 
-    // A copy with text, kind, line, offsets, flags, state and links; not yet in a list.
+    // A copy with text, kind, line, offsets, flags and state; not yet in a list.
     std::unique_ptr<CTemplateChunk> Copy() const;
 
     // The bytes written after the text when the chunk ends a line.
@@ -106,26 +96,39 @@ public:
 
     // The chunk's bytes exactly as in the file, line breaks inside markup included;
     // the line break that ends the chunk is not part of it (see m_strEol).
-    // (The fields are ordered so that the small ones share words: a chunk is 64
-    // bytes. The merge's end-of-run link is gone: the merge links each copied
-    // chunk of the user's by itself and nothing read the second link.)
     ChunkText m_strText;
-    bool m_bEndOfLine = false;  // a line break follows this chunk in the file
-    LineBreak m_strEol;         // that line break's bytes: "\r\n", "\n" or "\r" ("" = "\r\n")
-    bool m_bVisible = false;
-    // Not stored: whether it was its file's last chunk with no line break after it.
-    bool m_bFileEnd = false;
-    int m_nKind = -1;
-    int m_nLine = -1;   // line counter when the chunk was made
     int m_nStart = -1;  // offset of the first byte in the file
     int m_nEnd = -1;    // offset of the last byte, line break included
+    int m_nLine = -1;   // line counter when the chunk was made
     int m_nState = 0;
-    // Not stored: 0-based position in the list that owns the chunk (kept by
-    // CTemplateFile::Append).
-    int m_nIndex = -1;
-    // A chunk of the user's file that the merge copied points to its copy (slot 3).
-    MergedLink m_pMatch{};
+    // One of ChunkKind; documents hold no other kind (one outside 16 bits is refused
+    // when read).
+    int16_t m_nKind = -1;
+    LineBreak m_strEol;              // the line break's bytes: "\r\n", "\n" or "\r" ("" = "\r\n")
+    bool m_bEndOfLine : 1 = false;   // a line break follows this chunk in the file
+    bool m_bVisible : 1 = false;
+    // Not stored: whether it was its file's last chunk with no line break after it.
+    bool m_bFileEnd : 1 = false;
 };
+static_assert(sizeof(CTemplateChunk) == 32, "a chunk is 32 bytes");
+
+// A kind as a chunk keeps it; false when it does not fit.
+inline bool FitsKind(int64_t kind) { return kind >= INT16_MIN && kind <= INT16_MAX; }
+
+// A chunk stored as an object of its own, as older documents hold them.
+class CTemplateChunkObject : public archive::Object {
+public:
+    const archive::ClassInfo& GetClassInfo() const override { return CTemplateChunk::kClass; }
+    void Serialize(archive::Archive& ar) override { chunk.Serialize(ar); }
+    CTemplateChunk chunk;
+};
+
+// For a program that merges large files: blocks of 1 MiB and more (comparison
+// arrays, whole texts) are mapped on their own, and so go back to the system when
+// freed. Otherwise the C library raises that limit as such blocks come and go, and
+// memory freed after the comparisons stays with the process under the chunks made
+// after it. Call once at the start of main.
+void KeepLargeBlocksApart();
 
 std::ostream& operator<<(std::ostream& os, const CTemplateChunk& c);
 void PrintTo(const CTemplateChunk& c, std::ostream* os);

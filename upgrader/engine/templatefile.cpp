@@ -32,10 +32,10 @@ void ReadChunkList(archive::Archive& ar, ChunkList& list) {
     list.clear();
     const size_t n = ar.ReadCount(2);
     for (size_t i = 0; i < n; ++i) {
-        std::unique_ptr<CTemplateChunk> c = ar.ReadObject<CTemplateChunk>();
+        std::unique_ptr<CTemplateChunkObject> c = ar.ReadObject<CTemplateChunkObject>();
         if (!c)
             throw archive::ArchiveError(archive::ArchiveError::Cause::BadFormat, "CTemplateFile: empty chunk");
-        CTemplateFile::Append(list, std::move(c));
+        CTemplateFile::Append(list, std::make_unique<CTemplateChunk>(std::move(c->chunk)));
     }
 }
 
@@ -89,7 +89,6 @@ void CTemplateFile::ReadCompact(archive::Archive& ar) {
 }
 
 CTemplateChunk* CTemplateFile::Append(ChunkList& list, std::unique_ptr<CTemplateChunk> chunk) {
-    chunk->m_nIndex = static_cast<int>(list.size());
     list.push_back(std::move(chunk));
     return list.back().get();
 }
@@ -113,8 +112,6 @@ CTemplateChunk* CTemplateFile::At(int index) const {
         return nullptr;
     return m_chunks[static_cast<size_t>(index)].get();
 }
-
-bool CTemplateFile::Owns(const CTemplateChunk* c) const { return c != nullptr && At(c->m_nIndex) == c; }
 
 std::string CTemplateFile::DominantLineEnd() const {
     std::map<std::string, int> counts;
@@ -384,6 +381,9 @@ Status CTemplateFile::Load(const std::string& path) {
     } else {
         m_nLines = SplitLines(m_chunks, *bytes);
     }
+    // The list grew by doubling; a large file's list would keep up to half its
+    // size again unused for as long as the file is open.
+    m_chunks.shrink_to_fit();
     if (m_nRole == kRoleUpgraded)
         KeepProposed();
     return {};

@@ -61,12 +61,10 @@ public:
     // The chunk at a 0-based index, or nullptr outside the list.
     CTemplateChunk* At(int index) const;
     int Count() const { return static_cast<int>(m_chunks.size()); }
-    // True when `c` is a chunk of m_chunks.
-    bool Owns(const CTemplateChunk* c) const;
     // The line break most used at the end of this file's lines ("\r\n" when none).
     std::string DominantLineEnd() const;
 
-    // Appends a chunk and records its position.
+    // Appends a chunk.
     static CTemplateChunk* Append(ChunkList& list, std::unique_ptr<CTemplateChunk> chunk);
     // A new visible chunk made of text[start, end) of its file, with the line break
     // `eol` after it ("" for none), appended to the list.

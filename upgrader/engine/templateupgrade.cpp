@@ -461,11 +461,10 @@ void CTemplateUpgrade::AppendRange(const CTemplateFile& file, int first, int end
     for (int i = first; i < end; ++i) {
         CTemplateChunk* source = file.At(i);
         CTemplateChunk* copy = AppendMerged(*source, state);
-        if (!user) {
+        if (!user)
             TakeLineEnds(*copy, m_strMergeEol);
-        } else if (state != kStateStandard) {
-            source->m_pMatch[kSlotMerged] = copy;
-        }
+        else if (state != kStateStandard)
+            m_userTaken[static_cast<size_t>(i)] = true;
     }
 }
 
@@ -474,8 +473,8 @@ bool CTemplateUpgrade::BuildMerge() {
     CTemplateFile& old = *m_pOldFile;
     CTemplateFile& fresh = *m_pNewFile;
     m_pUpgradedFile->m_chunks.clear();
-    m_pUpgradedFile->m_chunks.reserve(static_cast<size_t>(std::max(user.Count(), fresh.Count())));
     m_conflicts.clear();
+    m_userTaken.assign(static_cast<size_t>(user.Count()), false);
     m_strMergeEol = MergeLineEnd();
     // One alignment anchored on the original theme decides every chunk: the
     // comparison of the user file with the new theme is never used to place one.
@@ -490,6 +489,11 @@ bool CTemplateUpgrade::BuildMerge() {
 
     const std::vector<MergeRegion> regions = MergeRegions(*mine, *theirs, old.Count(), user.m_chunks, fresh.m_chunks);
     m_conflicts = MergeConflicts(regions);
+    size_t total = 0;
+    for (const MergeRegion& r : regions)
+        for (const MergePiece& p : MergePieces(r))
+            total += static_cast<size_t>(p.end - p.first);
+    m_pUpgradedFile->m_chunks.reserve(total);
     for (const MergeRegion& r : regions)
         for (const MergePiece& p : MergePieces(r))
             AppendRange(p.fromUser ? user : fresh, p.first, p.end, p.state);
@@ -573,7 +577,7 @@ bool CTemplateUpgrade::CheckConflicts() {
     for (size_t i = 0; !conflict && i < m_pUserFile->m_chunks.size(); ++i) {
         const CTemplateChunk& u = *m_pUserFile->m_chunks[i];
         const bool changed = !Has(&u, kRoleOld) || Has(&u, ChangedAgainst(kRoleOld));
-        conflict = changed && u.m_pMatch[kSlotMerged] == nullptr;
+        conflict = changed && !(i < m_userTaken.size() && m_userTaken[i]);
     }
     if (!conflict)
         return true;

@@ -182,6 +182,9 @@ protected:
     std::string m_strLastError;   // not stored
     std::string m_strFailedFile;  // not stored
     std::string m_strMergeEol;    // MergeLineEnd() of the merge being built
+    // Which of the user's chunks the last BuildMerge took in a changed state (the
+    // check after it needs every change of the user's to be in the merge).
+    std::vector<bool> m_userTaken;
     bool m_bRangesValid = true;   // every difference record fitted the files
 };
 

@@ -157,6 +157,7 @@ bool Emit(const std::string& text, const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepLargeBlocksApart();
     Args a;
     std::string why;
     if (!ParseArgs(argc, argv, a, why))

@@ -140,7 +140,6 @@ void CMergedText::RecomputePositions() {
     int pos = 0;
     const ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
     for (size_t i = 0; i < chunks.size(); ++i) {
-        chunks[i]->m_nIndex = static_cast<int>(i);
         chunks[i]->m_nStart = pos;
         pos += m_len[i];
         chunks[i]->m_nEnd = pos - 1;
@@ -288,25 +287,6 @@ Status CMergedText::CompareWithProposal(std::vector<int>& curMap, DiffList& reco
     return {};
 }
 
-void CMergedText::DropMergedLinks(const std::vector<CTemplateChunk*>& removed) {
-    if (removed.empty())
-        return;
-    // Only the merge links chunks, and only the user's file's chunks to their
-    // copies. This runs on every keystroke: most chunks have no link, and the few
-    // removed chunks are searched sorted.
-    std::vector<const CTemplateChunk*> gone(removed.begin(), removed.end());
-    std::sort(gone.begin(), gone.end());
-    const auto drop = [&](MergedLink& link) {
-        CTemplateChunk*& p = link[kSlotMerged];
-        if (p != nullptr && std::binary_search(gone.begin(), gone.end(), p))
-            p = nullptr;
-    };
-    if (CTemplateFile* user = m_pItem->m_pUserFile.get()) {
-        for (const auto& c : user->m_chunks)
-            drop(c->m_pMatch);
-    }
-}
-
 namespace {
 
 // True when the tokenizer stopped in the middle of something the next kept chunk
@@ -428,7 +408,6 @@ CMergedText::EditResult CMergedText::Apply(int oldLen, int prefix, int suffix) {
     // The new chunk list: head, re-split part, tail.
     ChunkList next, removedChunks;
     std::vector<int> lens, oldState;
-    std::vector<CTemplateChunk*> removed;
     next.reserve(static_cast<size_t>(n) + fresh.size());
     for (int i = 0; i < n; ++i) {
         if (i == a) {
@@ -442,7 +421,6 @@ CMergedText::EditResult CMergedText::Apply(int oldLen, int prefix, int suffix) {
         }
         auto& c = chunks[static_cast<size_t>(i)];
         if (i >= a && i < b) {
-            removed.push_back(c.get());
             removedChunks.push_back(std::move(c));
             continue;
         }
@@ -458,7 +436,6 @@ CMergedText::EditResult CMergedText::Apply(int oldLen, int prefix, int suffix) {
             CTemplateFile::Append(next, std::move(c));
         }
     }
-    DropMergedLinks(removed);
     const int freshCount = static_cast<int>(next.size()) - (n - (b - a));
     chunks = std::move(next);
     m_len = std::move(lens);
@@ -611,10 +588,6 @@ TextChange CMergedText::Replace(int first, int last, ChunkList replacement) {
     ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
     ChunkList before = CopyChunks(chunks, first, last + 1);
     ChunkList after = CopyChunks(replacement, 0, static_cast<int>(replacement.size()));
-    std::vector<CTemplateChunk*> gone;
-    for (int i = first; i <= last; ++i)
-        gone.push_back(chunks[static_cast<size_t>(i)].get());
-    DropMergedLinks(gone);
     const std::vector<int> oldLen = m_len;
     const ChunkListChange change{first, last - first + 1, static_cast<int>(replacement.size())};
     chunks.erase(chunks.begin() + first, chunks.begin() + last + 1);

@@ -137,7 +137,6 @@ private:
     // The keys of the chunks of `list` the control shows, one a line.
     std::vector<uint32_t> ShownLines(const ChunkList& list, const std::vector<uint32_t>& keys,
                                      std::vector<int>& map) const;
-    void DropMergedLinks(const std::vector<CTemplateChunk*>& removed);
     int LengthOf(const CTemplateChunk& c) const;
     // After chunks [first, first + removed) of the list were replaced: the control
     // text and positions follow. `oldLen` is the length table from before.

@@ -58,7 +58,6 @@ TEST(ChunkRecords, EveryStoredFieldComesBack) {
         EXPECT_EQ(Fields(back->m_proposed), Fields(f.m_proposed)) << r.name;
         EXPECT_EQ(back->m_strPath, f.m_strPath) << r.name;
         EXPECT_EQ(back->m_nRole, f.m_nRole) << r.name;
-        EXPECT_EQ(back->At(3)->m_nIndex, 3) << r.name;
     }
 }
 

@@ -203,14 +203,13 @@ TEST(TemplateFile, ArchiveRoundTrip) {
     f.GetText(a, kTextForSite);
     back->GetText(b, kTextForSite);
     EXPECT_EQ(a, b);
-    EXPECT_EQ(back->m_chunks[2]->m_nIndex, 2);
 }
 
-// A chunk's text holds any bytes, in the object up to 15 and on the heap beyond,
+// A chunk's text holds any bytes, in the object up to 11 and on the heap beyond,
 // through copies, moves and assigning a part of itself.
 TEST(TemplateChunk, TextKeepsItsBytesAcrossTheInlineLimit) {
     const std::string withNul("a\0b", 3);
-    for (const std::string& bytes : {std::string(), withNul, std::string(15, 'x'), std::string(16, 'y'),
+    for (const std::string& bytes : {std::string(), withNul, std::string(11, 'x'), std::string(12, 'y'),
                                      std::string(70000, 'z') + "\r\n"}) {
         SCOPED_TRACE(bytes.size());
         ChunkText t(bytes);
@@ -240,16 +239,16 @@ TEST(TemplateChunk, ReadsTheFirstSchemaWithItsLineBreakMarkers) {
     out.WriteBool(true);
     out.WriteBool(true);
     archive::Archive in(out.Buffer(), {&CTemplateChunk::kClass});
-    std::unique_ptr<CTemplateChunk> c = in.ReadObject<CTemplateChunk>();
+    std::unique_ptr<CTemplateChunkObject> c = in.ReadObject<CTemplateChunkObject>();
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->m_strText, "<a\r\nhref>");
-    EXPECT_EQ(c->LineEnd(), "\r\n");
-    EXPECT_TRUE(c->m_bEndOfLine);
+    EXPECT_EQ(c->chunk.m_strText, "<a\r\nhref>");
+    EXPECT_EQ(c->chunk.LineEnd(), "\r\n");
+    EXPECT_TRUE(c->chunk.m_bEndOfLine);
 
     const std::string schema7 = std::string(out.Buffer()).replace(2, 1, "\x07");
     archive::Archive badSchema(schema7, {&CTemplateChunk::kClass});
     try {
-        (void)badSchema.ReadObject<CTemplateChunk>();
+        (void)badSchema.ReadObject<CTemplateChunkObject>();
         ADD_FAILURE() << "schema 7 accepted";
     } catch (const archive::ArchiveError& e) {
         EXPECT_EQ(e.cause(), archive::ArchiveError::Cause::BadSchema);

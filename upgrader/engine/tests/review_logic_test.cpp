@@ -70,8 +70,6 @@ protected:
         CTemplateFile& f = *item->m_pUpgradedFile;
         f.m_chunks.erase(f.m_chunks.begin() + 1);
         f.m_chunks[1]->m_nState = kStateNewTheme;
-        for (size_t i = 0; i < f.m_chunks.size(); ++i)
-            f.m_chunks[i]->m_nIndex = static_cast<int>(i);
         f.m_proposed.clear();
         f.KeepProposed();
         EXPECT_EQ(item->m_log.back(), kMsgConflicts);
@@ -267,7 +265,6 @@ TEST(EditHistoryTest, UndoAndRedoBringTextAndStatesBackTogether) {
     EXPECT_FALSE(history.Undo(list));
     ASSERT_TRUE(history.Redo(list));
     EXPECT_EQ(Texts(list), edited);
-    EXPECT_EQ(list[2]->m_nIndex, 2);
 }
 
 TEST(EditHistoryTest, TypingJoinsAndTheOldestStepsGoBeyondTheLimit) {
