@@ -149,10 +149,16 @@ namespace {
 // files that differ a lot.
 class MinimalDiff {
 public:
-    MinimalDiff(std::span<const uint32_t> a, std::span<const uint32_t> b, uint32_t nKeys)
-        : m_a(a), m_b(b), m_changedA(a.size() + 2, 0), m_changedB(b.size() + 2, 0) {
+    MinimalDiff(std::span<const uint32_t> a, std::span<const uint32_t> b, uint32_t nKeys, DiffScratch& scratch)
+        : m_a(a), m_b(b), m_s(scratch), m_changedA(scratch.changedA), m_changedB(scratch.changedB),
+          m_ra(scratch.ra), m_rb(scratch.rb), m_mapA(scratch.mapA), m_mapB(scratch.mapB) {
         // changed[0] and changed[n + 1] are sentinels (never changed).
-        std::vector<uint32_t> inA(nKeys, 0), inB(nKeys, 0);
+        m_changedA.assign(a.size() + 2, 0);
+        m_changedB.assign(b.size() + 2, 0);
+        std::vector<uint8_t>& inA = scratch.inA;
+        std::vector<uint8_t>& inB = scratch.inB;
+        inA.assign(nKeys, 0);
+        inB.assign(nKeys, 0);
         for (uint32_t k : a)
             inA[k] = 1;
         for (uint32_t k : b)
@@ -165,12 +171,16 @@ public:
         const int n = static_cast<int>(m_ra.size()), m = static_cast<int>(m_rb.size());
         // Left uninitialised: a search writes each diagonal before it reads it, and
         // the pages of diagonals it never reaches are never touched.
-        m_fwd.reset(new int[static_cast<size_t>(n + m + 3)]);
-        m_bwd.reset(new int[static_cast<size_t>(n + m + 3)]);
+        const auto diagonals = static_cast<size_t>(n + m + 3);
+        if (m_s.diagonals < diagonals) {
+            m_s.fwd.reset(new int[diagonals]);
+            m_s.bwd.reset(new int[diagonals]);
+            m_s.diagonals = diagonals;
+        }
         m_offset = m + 1;  // diagonals run from -m - 1 to n + 1
         Compare(0, n, 0, m);
-        Shift(m_a, m_changedA, m_changedB);
-        Shift(m_b, m_changedB, m_changedA);
+        Shift(m_a, m_changedA, m_changedB, m_s.kept);
+        Shift(m_b, m_changedB, m_changedA, m_s.kept);
     }
 
     DiffList Records() const {
@@ -205,8 +215,10 @@ private:
     bool ChangedA(int i) const { return m_changedA[static_cast<size_t>(i) + 1] != 0; }
     bool ChangedB(int j) const { return m_changedB[static_cast<size_t>(j) + 1] != 0; }
 
-    static void Reduce(std::span<const uint32_t> seq, const std::vector<uint32_t>& inOther,
+    static void Reduce(std::span<const uint32_t> seq, const std::vector<uint8_t>& inOther,
                        std::vector<uint8_t>& changed, std::vector<uint32_t>& reduced, std::vector<int>& map) {
+        reduced.clear();
+        map.clear();
         reduced.reserve(seq.size());
         map.reserve(seq.size());
         for (size_t i = 0; i < seq.size(); ++i) {
@@ -273,8 +285,8 @@ private:
         const int dmin = x0 - y1, dmax = x1 - y0;
         const int fmid = x0 - y0, bmid = x1 - y1;
         const bool odd = ((fmid - bmid) & 1) != 0;
-        int* fwd = m_fwd.get() + m_offset;
-        int* bwd = m_bwd.get() + m_offset;
+        int* fwd = m_s.fwd.get() + m_offset;
+        int* bwd = m_s.bwd.get() + m_offset;
         // Diagonals are cleared as the searches reach them ([flo, fhi] and [blo, bhi]
         // hold meaningful values), so that a box costs what its search costs.
         int flo = fmid, fhi = fmid, blo = bmid, bhi = bmid;
@@ -347,13 +359,13 @@ private:
     // change of the other side, if there was one. Equal lines that swap their
     // changed mark keep the edit the same size.
     static void Shift(std::span<const uint32_t> keys, std::vector<uint8_t>& changed,
-                      const std::vector<uint8_t>& other) {
+                      const std::vector<uint8_t>& other, std::vector<int>& otherKept) {
         const int n = static_cast<int>(keys.size());
         const auto ch = [&](int i) -> uint8_t& { return changed[static_cast<size_t>(i) + 1]; };
         const int otherN = static_cast<int>(other.size()) - 2;
         // The other side's unchanged lines in order; the gap before the k-th one is
         // where this side's k-th unchanged line stands.
-        std::vector<int> otherKept;
+        otherKept.clear();
         otherKept.reserve(static_cast<size_t>(otherN) + 1);
         for (int j = 0; j < otherN; ++j)
             if (!other[static_cast<size_t>(j) + 1])
@@ -406,10 +418,13 @@ private:
     }
 
     std::span<const uint32_t> m_a, m_b;
-    std::vector<uint8_t> m_changedA, m_changedB;
-    std::vector<uint32_t> m_ra, m_rb;  // lines that occur on both sides
-    std::vector<int> m_mapA, m_mapB;   // their indices in a and b
-    std::unique_ptr<int[]> m_fwd, m_bwd;
+    DiffScratch& m_s;
+    std::vector<uint8_t>& m_changedA;
+    std::vector<uint8_t>& m_changedB;
+    std::vector<uint32_t>& m_ra;
+    std::vector<uint32_t>& m_rb;
+    std::vector<int>& m_mapA;
+    std::vector<int>& m_mapB;
     int m_offset = 0;
 };
 
@@ -455,9 +470,15 @@ std::vector<uint32_t> ComparisonKeys(ChunkKeys& keys, const ChunkList& list) {
 }
 
 DiffList DiffKeys(std::span<const uint32_t> left, std::span<const uint32_t> right, uint32_t nKeys) {
+    DiffScratch scratch;
+    return DiffKeys(left, right, nKeys, scratch);
+}
+
+DiffList DiffKeys(std::span<const uint32_t> left, std::span<const uint32_t> right, uint32_t nKeys,
+                  DiffScratch& scratch) {
     if (std::equal(left.begin(), left.end(), right.begin(), right.end()))
         return {};
-    MinimalDiff diff(left, right, nKeys);
+    MinimalDiff diff(left, right, nKeys, scratch);
     diff.Run();
     return diff.Records();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +56,21 @@ std::vector<uint32_t> ComparisonKeys(ChunkKeys& keys, const ChunkList& list);
 // moved as far down as it can go unless it can line up with a change of the other
 // side (as the tool places them), written as the tool's records would be.
 DiffList DiffKeys(std::span<const uint32_t> left, std::span<const uint32_t> right, uint32_t nKeys);
+
+// The working arrays of DiffKeys. A caller that compares several large files in a
+// row passes one, so that each comparison writes into memory the one before it
+// already had, instead of asking the system for fresh pages every time.
+struct DiffScratch {
+    std::vector<uint8_t> changedA, changedB;  // a line is changed; one sentinel at each end
+    std::vector<uint8_t> inA, inB;            // a key occurs in the side
+    std::vector<uint32_t> ra, rb;             // lines that occur on both sides
+    std::vector<int> mapA, mapB;              // their indices in a and b
+    std::vector<int> kept;                    // the other side's unchanged lines
+    std::unique_ptr<int[]> fwd, bwd;          // the searches' diagonals
+    size_t diagonals = 0;                     // the room in fwd and bwd
+};
+DiffList DiffKeys(std::span<const uint32_t> left, std::span<const uint32_t> right, uint32_t nKeys,
+                  DiffScratch& scratch);
 
 // The lines of a comparison text (as GetText makes it), their breaks (CR LF or LF)
 // left off; a last line without a break is a line too, empty lines count.

@@ -381,9 +381,6 @@ Status CTemplateFile::Load(const std::string& path) {
     } else {
         m_nLines = SplitLines(m_chunks, *bytes);
     }
-    // The list grew by doubling; a large file's list would keep up to half its
-    // size again unused for as long as the file is open.
-    m_chunks.shrink_to_fit();
     if (m_nRole == kRoleUpgraded)
         KeepProposed();
     return {};

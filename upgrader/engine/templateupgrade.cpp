@@ -310,12 +310,13 @@ bool CTemplateUpgrade::CompareInProcess(CTemplateFile* const (&files)[3]) {
         seq[k] = ComparisonKeys(keys, files[k]->m_chunks);
     const std::pair<DiffList*, std::pair<int, int>> pairs[] = {
         {&m_diffUserOld, {0, 1}}, {&m_diffOldNew, {1, 2}}, {&m_diffNewUser, {2, 0}}};
+    DiffScratch scratch;
     for (const auto& [list, lr] : pairs) {
         CTemplateFile& left = *files[lr.first];
         CTemplateFile& right = *files[lr.second];
         if (left.m_nRole == 0 || right.m_nRole == 0)
             continue;
-        DiffList found = DiffKeys(seq[lr.first], seq[lr.second], keys.Count());
+        DiffList found = DiffKeys(seq[lr.first], seq[lr.second], keys.Count(), scratch);
         list->insert(list->end(), found.begin(), found.end());
         MarkIdentical(*list, left, right);
     }

@@ -283,7 +283,7 @@ Status CMergedText::CompareWithProposal(std::vector<int>& curMap, DiffList& reco
         m_bKeysValid = true;
     }
     const std::vector<uint32_t> current = ShownLines(file.m_chunks, m_chunkKeys, curMap);
-    records = DiffKeys(m_proposedLines, current, m_keys->Count());
+    records = DiffKeys(m_proposedLines, current, m_keys->Count(), m_scratch);
     return {};
 }
 

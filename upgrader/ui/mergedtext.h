@@ -164,6 +164,7 @@ private:
     // list (kept in step with every change), and the proposal's shown lines.
     std::optional<ChunkKeys> m_keys;
     std::vector<uint32_t> m_proposedKeys, m_chunkKeys, m_proposedLines;
+    DiffScratch m_scratch;  // the comparison's arrays, kept from one keystroke to the next
     bool m_bKeysValid = false;
     // The origins of the conflict chunks, worked out again after each change;
     // `m_bConflictsUnknown` once the proposal's conflicts could not be worked out.
