@@ -129,10 +129,10 @@ const std::string kBreaks[] = {"", "\r\n", "\n", "\r"};
 }  // namespace
 
 LineBreak& LineBreak::operator=(std::string_view bytes) {
-    m_code = 0;
-    for (uint8_t k = 1; k < 4; ++k)
-        if (bytes == kBreaks[k])
-            m_code = k;
+    // Codes as kBreaks numbers them; called for every chunk a file is split into.
+    m_code = bytes.size() == 2   ? (bytes[0] == '\r' && bytes[1] == '\n' ? 1 : 0)
+             : bytes.size() == 1 ? (bytes[0] == '\n' ? 2 : bytes[0] == '\r' ? 3 : 0)
+                                 : 0;
     return *this;
 }
 

@@ -114,16 +114,19 @@ CTemplateChunk* CTemplateFile::At(int index) const {
 }
 
 std::string CTemplateFile::DominantLineEnd() const {
-    std::map<std::string, int> counts;
+    // Counted per kind, a tie going to the first of LF, CR, CR LF.
+    static const std::string kKinds[] = {"\n", "\r", "\r\n"};
+    int counts[3] = {0, 0, 0};
     for (const auto& c : m_chunks)
         if (c->m_bEndOfLine && !c->m_strEol.empty())
-            ++counts[c->m_strEol];
+            for (int k = 0; k < 3; ++k)
+                counts[k] += c->m_strEol == kKinds[k];
     std::string best = "\r\n";
     int most = 0;
-    for (const auto& [eol, n] : counts)
-        if (n > most) {
-            best = eol;
-            most = n;
+    for (int k = 0; k < 3; ++k)
+        if (counts[k] > most) {
+            best = kKinds[k];
+            most = counts[k];
         }
     return best;
 }
@@ -131,6 +134,7 @@ std::string CTemplateFile::DominantLineEnd() const {
 namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // A '<' opens a tag only when a name, an end tag, a declaration, a processing
 // instruction or a server tag follows; "a < b" in text is text.
@@ -145,7 +149,7 @@ bool StartsWithNoCase(std::string_view buf, size_t i, std::string_view what) {
     if (buf.size() - i < what.size())
         return false;
     for (size_t k = 0; k < what.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(buf[i + k])) != what[k])
+        if (AsciiLower(buf[i + k]) != what[k])
             return false;
     return true;
 }
