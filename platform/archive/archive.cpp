@@ -227,6 +227,17 @@ std::unique_ptr<Object> Archive::ReadOwned(const std::function<bool(const Object
     return object;
 }
 
+void Archive::Forget(const Object* object) {
+    if (object == nullptr)
+        return;
+    // The object read last is at the end (nothing nests in what is given up).
+    for (auto it = m_loaded.rbegin(); it != m_loaded.rend(); ++it)
+        if (it->object == object) {
+            it->object = nullptr;
+            return;
+        }
+}
+
 Object* Archive::ReadBackReference() {
     bool isNewClass = false;
     const uint32_t tag = ReadTag(isNewClass);

@@ -61,6 +61,8 @@ public:
     // A loading archive over `bytes` (which must outlive it); only the `classes`
     // listed can be created from it.
     Archive(std::string_view bytes, std::vector<const ClassInfo*> classes);
+    // A temporary string would be gone before the first read.
+    Archive(std::string&& bytes, std::vector<const ClassInfo*> classes) = delete;
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
@@ -115,6 +117,10 @@ public:
             throw ArchiveError(ArchiveError::Cause::BadClass, "archive: reference to an object of another class");
         return typed;
     }
+    // `object`, just read with ReadObject, is no longer held by the reader (its
+    // contents went elsewhere and it is freed): a later reference to it is refused
+    // instead of reaching freed memory.
+    void Forget(const Object* object);
     // The schema of the object whose Serialize is running (loading).
     uint16_t GetObjectSchema() const { return m_schema; }
 

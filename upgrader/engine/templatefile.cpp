@@ -36,6 +36,7 @@ void ReadChunkList(archive::Archive& ar, ChunkList& list) {
         if (!c)
             throw archive::ArchiveError(archive::ArchiveError::Cause::BadFormat, "CTemplateFile: empty chunk");
         CTemplateFile::Append(list, std::make_unique<CTemplateChunk>(std::move(c->chunk)));
+        ar.Forget(c.get());  // the stored object is gone once its chunk is in the list
     }
 }
 

@@ -203,3 +203,51 @@ TEST(Archive, EveryTruncationAndRandomDamageFailsCleanly) {
         }
     }
 }
+
+namespace {
+
+// A reader that keeps only the leaves' numbers and frees each leaf once read.
+class Unpacker : public Object {
+public:
+    static const ClassInfo kClass;  // reads what a Tree stores
+    const ClassInfo& GetClassInfo() const override { return kClass; }
+    void Serialize(Archive& ar) override {
+        const size_t n = ar.ReadCount(2);
+        for (size_t i = 0; i < n; ++i) {
+            std::unique_ptr<Leaf> leaf = ar.ReadObject<Leaf>();
+            numbers.push_back(leaf->n);
+            ar.Forget(leaf.get());
+        }
+        current = ar.ReadReference<Leaf>();
+    }
+    std::vector<int> numbers;
+    Leaf* current = nullptr;
+};
+const ClassInfo Unpacker::kClass{"CTree", 2, [] { return std::unique_ptr<Object>(new Unpacker); }};
+
+}  // namespace
+
+TEST(Archive, AReferenceToAnObjectItsReaderGaveUpIsRefused) {
+    Tree t;
+    for (int i = 0; i < 2; ++i) {
+        t.leaves.push_back(std::make_unique<Leaf>());
+        t.leaves.back()->n = i + 7;
+    }
+    t.current = t.leaves[1].get();
+    const std::string withReference = Store(t);
+    Archive ar(withReference, {&Unpacker::kClass, &Leaf::kClass});
+    try {
+        (void)ar.ReadObject<Unpacker>();
+        ADD_FAILURE() << "a reference to a freed leaf was accepted";
+    } catch (const ArchiveError& e) {
+        EXPECT_EQ(e.cause(), ArchiveError::Cause::BadFormat) << e.what();
+    }
+
+    t.current = nullptr;  // without the reference the same bytes read
+    const std::string withoutReference = Store(t);
+    Archive fine(withoutReference, {&Unpacker::kClass, &Leaf::kClass});
+    std::unique_ptr<Unpacker> u = fine.ReadObject<Unpacker>();
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->numbers, (std::vector<int>{7, 8}));
+    EXPECT_EQ(u->current, nullptr);
+}
