@@ -147,10 +147,14 @@ bool IsReadable(const std::string& path) {
     return true;
 }
 
-Result<std::string> ReadFile(const std::string& path) {
+namespace {
+
+// Reads the whole file at `path` into `out` (a string or vector of char).
+template <class Bytes>
+Result<Bytes> ReadWhole(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return ErrnoError("cannot open", path, errno);
-    std::string out;
+    Bytes out;
     // Reserved to the size the file has now (it may still change while read).
     if (struct stat st {}; ::fstat(fd, &st) == 0 && st.st_size > 0)
         out.reserve(static_cast<size_t>(st.st_size));
@@ -164,11 +168,17 @@ Result<std::string> ReadFile(const std::string& path) {
             return ErrnoError("cannot read", path, err);
         }
         if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
+        out.insert(out.end(), buf, buf + n);
     }
     ::close(fd);
     return out;
 }
+
+}  // namespace
+
+Result<std::string> ReadFile(const std::string& path) { return ReadWhole<std::string>(path); }
+
+Result<LargeVector<char>> ReadLargeFile(const std::string& path) { return ReadWhole<LargeVector<char>>(path); }
 
 Status WriteFileAtomic(const std::string& path, std::string_view bytes, const std::string& modeFrom) {
     const std::string dir = path::Parent(path);

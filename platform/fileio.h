@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/largeblocks.h"
 #include "platform/result.h"
 
 namespace kor::fs {
@@ -16,6 +17,9 @@ bool IsReadable(const std::string& path);
 // Reads a whole file as bytes. On failure the Error's code is the errno value,
 // so callers can tell a missing file (ENOENT) from one that cannot be read.
 Result<std::string> ReadFile(const std::string& path);
+// The same into huge-page storage, for files that may run to many megabytes and
+// are read once.
+Result<LargeVector<char>> ReadLargeFile(const std::string& path);
 
 // Writes `bytes` to a temporary file in the target's folder and renames it over
 // `path`, so that a failure or a killed process leaves the previous file intact.

@@ -155,8 +155,8 @@ public:
         // changed[0] and changed[n + 1] are sentinels (never changed).
         m_changedA.assign(a.size() + 2, 0);
         m_changedB.assign(b.size() + 2, 0);
-        std::vector<uint8_t>& inA = scratch.inA;
-        std::vector<uint8_t>& inB = scratch.inB;
+        LargeVector<uint8_t>& inA = scratch.inA;
+        LargeVector<uint8_t>& inB = scratch.inB;
         inA.assign(nKeys, 0);
         inB.assign(nKeys, 0);
         for (uint32_t k : a)
@@ -215,8 +215,8 @@ private:
     bool ChangedA(int i) const { return m_changedA[static_cast<size_t>(i) + 1] != 0; }
     bool ChangedB(int j) const { return m_changedB[static_cast<size_t>(j) + 1] != 0; }
 
-    static void Reduce(std::span<const uint32_t> seq, const std::vector<uint8_t>& inOther,
-                       std::vector<uint8_t>& changed, std::vector<uint32_t>& reduced, std::vector<int>& map) {
+    static void Reduce(std::span<const uint32_t> seq, const LargeVector<uint8_t>& inOther,
+                       LargeVector<uint8_t>& changed, LargeVector<uint32_t>& reduced, LargeVector<int>& map) {
         reduced.clear();
         map.clear();
         reduced.reserve(seq.size());
@@ -358,8 +358,8 @@ private:
     // far as it goes, then back up to the last place where it lines up with a
     // change of the other side, if there was one. Equal lines that swap their
     // changed mark keep the edit the same size.
-    static void Shift(std::span<const uint32_t> keys, std::vector<uint8_t>& changed,
-                      const std::vector<uint8_t>& other, std::vector<int>& otherKept) {
+    static void Shift(std::span<const uint32_t> keys, LargeVector<uint8_t>& changed,
+                      const LargeVector<uint8_t>& other, LargeVector<int>& otherKept) {
         const int n = static_cast<int>(keys.size());
         const auto ch = [&](int i) -> uint8_t& { return changed[static_cast<size_t>(i) + 1]; };
         const int otherN = static_cast<int>(other.size()) - 2;
@@ -419,12 +419,12 @@ private:
 
     std::span<const uint32_t> m_a, m_b;
     DiffScratch& m_s;
-    std::vector<uint8_t>& m_changedA;
-    std::vector<uint8_t>& m_changedB;
-    std::vector<uint32_t>& m_ra;
-    std::vector<uint32_t>& m_rb;
-    std::vector<int>& m_mapA;
-    std::vector<int>& m_mapB;
+    LargeVector<uint8_t>& m_changedA;
+    LargeVector<uint8_t>& m_changedB;
+    LargeVector<uint32_t>& m_ra;
+    LargeVector<uint32_t>& m_rb;
+    LargeVector<int>& m_mapA;
+    LargeVector<int>& m_mapB;
     int m_offset = 0;
 };
 

@@ -61,11 +61,11 @@ DiffList DiffKeys(std::span<const uint32_t> left, std::span<const uint32_t> righ
 // row passes one, so that each comparison writes into memory the one before it
 // already had, instead of asking the system for fresh pages every time.
 struct DiffScratch {
-    std::vector<uint8_t> changedA, changedB;  // a line is changed; one sentinel at each end
-    std::vector<uint8_t> inA, inB;            // a key occurs in the side
-    std::vector<uint32_t> ra, rb;             // lines that occur on both sides
-    std::vector<int> mapA, mapB;              // their indices in a and b
-    std::vector<int> kept;                    // the other side's unchanged lines
+    LargeVector<uint8_t> changedA, changedB;  // a line is changed; one sentinel at each end
+    LargeVector<uint8_t> inA, inB;            // a key occurs in the side
+    LargeVector<uint32_t> ra, rb;             // lines that occur on both sides
+    LargeVector<int> mapA, mapB;              // their indices in a and b
+    LargeVector<int> kept;                    // the other side's unchanged lines
     std::unique_ptr<int[]> fwd, bwd;          // the searches' diagonals
     size_t diagonals = 0;                     // the room in fwd and bwd
 };

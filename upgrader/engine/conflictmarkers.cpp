@@ -21,10 +21,10 @@ struct Piece {
     std::string user, original, theme;
 };
 
-// The written text of file[first, end). The merged file's chunks are written as
-// Upgrade writes them; the original theme's (`original`) get the merge's line breaks.
-std::string WrittenText(const CTemplateFile& file, int first, int end, const std::string& eol, bool original) {
-    std::string out;
+// Appends the written text of file[first, end). The merged file's chunks are written
+// as Upgrade writes them; the original theme's (`original`) get the merge's line breaks.
+void AppendWritten(std::string& out, const CTemplateFile& file, int first, int end, const std::string& eol,
+                   bool original) {
     for (int i = first; i < end; ++i) {
         const CTemplateChunk& c = *file.At(i);
         if (original) {
@@ -37,7 +37,27 @@ std::string WrittenText(const CTemplateFile& file, int first, int end, const std
                 out += c.LineEnd();
         }
     }
+}
+
+std::string WrittenText(const CTemplateFile& file, int first, int end, const std::string& eol, bool original) {
+    std::string out;
+    AppendWritten(out, file, first, end, eol, original);
     return out;
+}
+
+// About the size of the marked text, so that it is made in one block: the merged
+// text, the original sides and the marker lines.
+size_t MarkedSize(const CTemplateUpgrade& item) {
+    size_t n = 0;
+    for (const auto& c : item.m_pUpgradedFile->m_chunks)
+        n += c->m_strText.size() + (c->m_bEndOfLine ? 2 : 0);
+    for (const MergeConflict& c : item.m_conflicts) {
+        for (int i = c.originalFirst; i < c.originalEnd; ++i)
+            if (const CTemplateChunk* o = item.m_pOldFile->At(i))
+                n += o->m_strText.size() + 2;
+        n += 256;
+    }
+    return n;
 }
 
 std::vector<Piece> Pieces(const CTemplateUpgrade& item) {
@@ -85,10 +105,17 @@ std::string MarkedMergeText(const CTemplateUpgrade& item, const ConflictLabels& 
     const std::string eol = item.MergeLineEnd();
     std::vector<Piece> pieces = Pieces(item);
     std::string out;
+    out.reserve(MarkedSize(item));
     size_t k = 0;
     while (k < pieces.size()) {
         if (!pieces[k].conflict) {
-            out += Written(pieces[k], item, eol).common;
+            // Common text goes straight into the result unless a conflict block
+            // already took its first line.
+            Piece& p = pieces[k];
+            if (p.written)
+                out += p.common;
+            else
+                AppendWritten(out, *item.m_pUpgradedFile, p.first, p.end, eol, false);
             Release(pieces[k++]);
             continue;
         }

@@ -374,7 +374,7 @@ Status CTemplateFile::Load(const std::string& path) {
     const std::string ext = str::ToLower(path::Extension(path));
     m_nFormat = (ext == ".html" || ext == ".htm") ? kFormatMarkup : kFormatPlain;
 
-    Result<std::string> bytes = fs::ReadFile(path);
+    Result<LargeVector<char>> bytes = fs::ReadLargeFile(path);
     if (!bytes) {
         m_nRole = 0;
         if (bytes.error().code == ENOENT)
@@ -382,9 +382,9 @@ Status CTemplateFile::Load(const std::string& path) {
         return bytes.error();
     }
     if (m_nFormat == kFormatMarkup) {
-        TokenizeMarkup(m_chunks, *bytes);
+        TokenizeMarkup(m_chunks, std::string_view(bytes->data(), bytes->size()));
     } else {
-        m_nLines = SplitLines(m_chunks, *bytes);
+        m_nLines = SplitLines(m_chunks, std::string_view(bytes->data(), bytes->size()));
     }
     if (m_nRole == kRoleUpgraded)
         KeepProposed();

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "platform/archive/archive.h"
+#include "platform/largeblocks.h"
 #include "platform/result.h"
 #include "upgrader/engine/templatechunk.h"
 
 namespace kor::upgrader {
 
-using ChunkList = std::vector<std::unique_ptr<CTemplateChunk>>;
+// A large file's list runs to millions of entries: it lives in huge pages.
+using ChunkList = LargeVector<std::unique_ptr<CTemplateChunk>>;
 
 // Flags of CTemplateFile::GetText.
 enum TextFlags {
