@@ -1,6 +1,19 @@
 #include "platform/largeblocks.h"
 
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace kor {
+
+void KeepLargeBlocksApart() {
+#if defined(__GLIBC__)
+    (void)mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
+}  // namespace kor
 
 namespace kor::detail {
 

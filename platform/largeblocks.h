@@ -44,6 +44,13 @@ struct LargeBlockAllocator {
     }
 };
 
+// For a program that works on large files, once at the start of main: other blocks
+// of 1 MiB and more (whole texts) are mapped on their own too, and so go back to the
+// system when freed. Otherwise the C library raises that limit as such blocks come
+// and go, and memory freed after one stage stays with the process under what the
+// next stage makes.
+void KeepLargeBlocksApart();
+
 template <class T>
 using LargeVector = std::vector<T, LargeBlockAllocator<T>>;
 

@@ -80,6 +80,21 @@ std::vector<std::string> Split(std::string_view s, char sep) {
     }
 }
 
+std::vector<std::string_view> Lines(std::string_view s) {
+    std::vector<std::string_view> out;
+    size_t pos = 0;
+    while (pos < s.size()) {
+        size_t end = s.find('\n', pos);
+        const size_t next = end == std::string_view::npos ? s.size() : end + 1;
+        if (end == std::string_view::npos) end = s.size();
+        std::string_view line = s.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        out.push_back(line);
+        pos = next;
+    }
+    return out;
+}
+
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
     if (from.empty()) return s;
     size_t pos = 0;

@@ -21,6 +21,9 @@ std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 
 std::vector<std::string> Split(std::string_view s, char sep);
+// The lines of `s`, each without its LF or CR LF; empty lines count, and text after
+// the last line break is a last line (so "a\n" is one line and "" none).
+std::vector<std::string_view> Lines(std::string_view s);
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to);
 
 }  // namespace kor::str

@@ -64,18 +64,8 @@ int64_t GenerationTime(int64_t now, bool testMode) {
 }
 
 std::vector<std::string> TemplateLines(std::string_view content) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < content.size()) {
-        size_t end = content.find('\n', start);
-        const size_t next = end == std::string_view::npos ? content.size() : end + 1;
-        if (end == std::string_view::npos) end = content.size();
-        std::string_view line = content.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.emplace_back(line);
-        start = next;
-    }
-    return lines;
+    const std::vector<std::string_view> lines = str::Lines(content);
+    return {lines.begin(), lines.end()};
 }
 
 std::string SitePath(std::string_view siteDir, std::string_view subDirectory, std::string_view fileName) {

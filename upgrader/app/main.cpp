@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/fileio.h"
+#include "platform/largeblocks.h"
 #include "platform/qt/qtuiport.h"
 #include "platform/strings.h"
 #include "platform/uiport.h"
@@ -131,7 +132,7 @@ int RunScriptedCommands(kor::upgrader::CKorSiteUpgraderDoc& doc) {
 
 int main(int argc, char** argv) {
     using namespace kor::upgrader;
-    KeepLargeBlocksApart();
+    kor::KeepLargeBlocksApart();
     const std::vector<std::string> params(argv + 1, argv + argc);
     if (int rc = AnswerCommandLine(params); rc >= 0) return rc;
     const bool scripted = EnvSet("KOR_UI_ANSWERS");

@@ -9,6 +9,8 @@
 #include <limits>
 #include <memory>
 
+#include "platform/strings.h"
+
 namespace kor::upgrader {
 
 namespace {
@@ -443,22 +445,7 @@ void KeysOfText(ChunkKeys& keys, std::string_view text, std::vector<uint32_t>& o
 
 }  // namespace
 
-std::vector<std::string_view> ComparisonLines(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        const size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        if (end == std::string_view::npos)
-            end = text.size();
-        size_t stop = end;
-        if (stop > pos && text[stop - 1] == '\r')
-            --stop;
-        out.push_back(text.substr(pos, stop - pos));
-        pos = next;
-    }
-    return out;
-}
+std::vector<std::string_view> ComparisonLines(std::string_view text) { return str::Lines(text); }
 
 std::vector<uint32_t> ComparisonKeys(ChunkKeys& keys, const ChunkList& list) {
     std::vector<uint32_t> out;

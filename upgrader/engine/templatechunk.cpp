@@ -2,9 +2,6 @@
 #include "upgrader/engine/templatechunk.h"
 
 #include <sys/mman.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -110,12 +107,6 @@ void CTemplateChunk::operator delete(void* p, size_t size) noexcept {
         return;
     }
     ThreadPool().Give(p);
-}
-
-void KeepLargeBlocksApart() {
-#if defined(__GLIBC__)
-    (void)mallopt(M_MMAP_THRESHOLD, 1 << 20);
-#endif
 }
 
 std::ostream& operator<<(std::ostream& os, const ChunkRange& r) {

@@ -1,8 +1,7 @@
 // One chunk of a template file: a tag or text run of markup, or a line of plain text,
-// with the links that the three-way merge sets between corresponding chunks.
+// with the state the three-way merge gives it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -25,10 +24,8 @@ struct ChunkRange {
 };
 std::ostream& operator<<(std::ostream& os, const ChunkRange& r);
 
-// File roles (bits) and the slot a role uses in a chunk's per-file arrays.
+// File roles (bits).
 enum FileRole { kRoleOld = 1, kRoleUser = 2, kRoleNew = 4, kRoleUpgraded = 8 };
-inline constexpr int kSlotOld = 0, kSlotUser = 1, kSlotNew = 2, kSlotMerged = 3;
-inline constexpr int SlotOf(int role) { return role == kRoleOld ? 0 : role == kRoleUser ? 1 : role == kRoleNew ? 2 : 3; }
 
 // States of a chunk of the merged file (also its colour in the review window).
 enum ChunkState {
@@ -45,8 +42,6 @@ enum ChunkState {
 // In the three source files the state is a set of bits: present in a file is its
 // role bit; part of a change block against a file is its role bit times 16.
 inline constexpr int ChangedAgainst(int role) { return role * 16; }
-
-class CTemplateChunk;
 
 // The line break after a chunk: none, CR LF, LF or CR, kept in one byte and read as
 // its bytes. Other bytes are never a line break and are kept as none.
@@ -122,13 +117,6 @@ public:
     void Serialize(archive::Archive& ar) override { chunk.Serialize(ar); }
     CTemplateChunk chunk;
 };
-
-// For a program that merges large files: blocks of 1 MiB and more (comparison
-// arrays, whole texts) are mapped on their own, and so go back to the system when
-// freed. Otherwise the C library raises that limit as such blocks come and go, and
-// memory freed after the comparisons stays with the process under the chunks made
-// after it. Call once at the start of main.
-void KeepLargeBlocksApart();
 
 std::ostream& operator<<(std::ostream& os, const CTemplateChunk& c);
 void PrintTo(const CTemplateChunk& c, std::ostream* os);

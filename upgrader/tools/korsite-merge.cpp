@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "platform/fileio.h"
+#include "platform/largeblocks.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/uiport.h"
 #include "upgrader/engine/conflictmarkers.h"
 #include "upgrader/engine/templateupgrade.h"
 
@@ -121,24 +123,10 @@ bool ParseArgs(int argc, char** argv, Args& a, std::string& why) {
     return true;
 }
 
-std::string Escaped(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string StatesText(const CTemplateFile& f) {
     std::string out;
     for (const auto& c : f.m_chunks)
-        out += std::to_string(c->m_nState) + "\t" + Escaped(c->m_strText.str()) + "\n";
+        out += std::to_string(c->m_nState) + "\t" + kor::ui::LogEscape(c->m_strText) + "\n";
     return out;
 }
 
@@ -157,7 +145,7 @@ bool Emit(const std::string& text, const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    KeepLargeBlocksApart();
+    kor::KeepLargeBlocksApart();
     Args a;
     std::string why;
     if (!ParseArgs(argc, argv, a, why))
