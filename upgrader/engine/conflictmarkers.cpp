@@ -13,12 +13,23 @@ namespace {
 // or one conflict's three sides. Its texts are written when the marking reaches it
 // and freed once taken, so that a large file is not held twice over.
 struct Piece {
-    bool conflict = false;
     int first = 0, end = 0;
-    const MergeConflict* c = nullptr;
+    const MergeConflict* c = nullptr;  // a conflict's sides; else common text
     bool written = false;
     std::string common;
     std::string user, original, theme;
+
+    static Piece Common(int first, int end) {
+        Piece p;
+        p.first = first;
+        p.end = end;
+        return p;
+    }
+    static Piece Conflict(const MergeConflict& c) {
+        Piece p;
+        p.c = &c;
+        return p;
+    }
 };
 
 // Appends the written text of file[first, end). The merged file's chunks are written
@@ -64,11 +75,11 @@ std::vector<Piece> Pieces(const CTemplateUpgrade& item) {
     std::vector<Piece> pieces;
     int at = 0;
     for (const MergeConflict& c : item.m_conflicts) {
-        pieces.push_back({false, at, c.first, nullptr, false, {}, {}, {}, {}});
-        pieces.push_back({true, 0, 0, &c, false, {}, {}, {}, {}});
+        pieces.push_back(Piece::Common(at, c.first));
+        pieces.push_back(Piece::Conflict(c));
         at = c.first + c.userCount + c.themeCount;
     }
-    pieces.push_back({false, at, item.m_pUpgradedFile->Count(), nullptr, false, {}, {}, {}, {}});
+    pieces.push_back(Piece::Common(at, item.m_pUpgradedFile->Count()));
     return pieces;
 }
 
@@ -76,7 +87,7 @@ Piece& Written(Piece& p, const CTemplateUpgrade& item, const std::string& eol) {
     if (p.written)
         return p;
     const CTemplateFile& merged = *item.m_pUpgradedFile;
-    if (!p.conflict) {
+    if (p.c == nullptr) {
         p.common = WrittenText(merged, p.first, p.end, eol, false);
     } else {
         const MergeConflict& c = *p.c;
@@ -108,7 +119,7 @@ std::string MarkedMergeText(const CTemplateUpgrade& item, const ConflictLabels& 
     out.reserve(MarkedSize(item));
     size_t k = 0;
     while (k < pieces.size()) {
-        if (!pieces[k].conflict) {
+        if (pieces[k].c == nullptr) {
             // Common text goes straight into the result unless a conflict block
             // already took its first line.
             Piece& p = pieces[k];
@@ -129,7 +140,7 @@ std::string MarkedMergeText(const CTemplateUpgrade& item, const ConflictLabels& 
         // ... and takes every later conflict until a line break in common text.
         while (k < pieces.size() && !lineEnded) {
             Piece& p = Written(pieces[k], item, eol);
-            if (p.conflict) {
+            if (p.c != nullptr) {
                 sides[0] += p.user;
                 sides[1] += p.original;
                 sides[2] += p.theme;
