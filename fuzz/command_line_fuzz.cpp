@@ -5,7 +5,7 @@
 
 #include "fuzz/fuzzutil.h"
 #include "platform/strings.h"
-#include "upgrader/engine/commandline.h"
+#include "upgrader/job/commandline.h"
 
 using namespace kor::upgrader;
 

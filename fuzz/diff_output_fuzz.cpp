@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "fuzz/fuzzutil.h"
-#include "upgrader/engine/difftool.h"
-#include "upgrader/engine/templateupgrade.h"
+#include "upgrader/merge/difftool.h"
+#include "upgrader/merge/templateupgrade.h"
 
 using namespace kor::upgrader;
 

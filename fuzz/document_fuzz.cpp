@@ -13,7 +13,7 @@
 #include "fuzz/fuzzutil.h"
 #include "platform/archive/archive.h"
 #include "platform/paths.h"
-#include "upgrader/engine/korsiteupgraderdoc.h"
+#include "upgrader/document/korsiteupgraderdoc.h"
 
 using namespace kor;
 using namespace kor::upgrader;

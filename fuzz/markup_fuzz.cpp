@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz/fuzzutil.h"
-#include "upgrader/engine/templatefile.h"
+#include "upgrader/merge/templatefile.h"
 
 using namespace kor::upgrader;
 

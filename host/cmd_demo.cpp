@@ -15,8 +15,8 @@
 #include "platform/registry.h"
 #include "platform/strings.h"
 #include "platform/uiport.h"
-#include "upgrader/engine/korsiteupgraderdoc.h"
-#include "upgrader/engine/reviewcounts.h"
+#include "upgrader/document/korsiteupgraderdoc.h"
+#include "upgrader/document/reviewcounts.h"
 
 namespace kor::host {
 

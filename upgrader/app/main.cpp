@@ -36,9 +36,9 @@
 #include "upgrader/ui/mainframe.h"
 #include "upgrader/ui/progresswindows.h"
 #include "upgrader/ui/settings.h"
-#include "upgrader/engine/chunkdiff.h"
-#include "upgrader/engine/korsiteupgraderdoc.h"
-#include "upgrader/engine/upgraderapp.h"
+#include "upgrader/merge/chunkdiff.h"
+#include "upgrader/document/korsiteupgraderdoc.h"
+#include "upgrader/job/upgraderapp.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/uiport.h"
-#include "upgrader/engine/conflictmarkers.h"
-#include "upgrader/engine/templateupgrade.h"
+#include "upgrader/merge/conflictmarkers.h"
+#include "upgrader/merge/templateupgrade.h"
 
 using namespace kor::upgrader;
 

@@ -16,7 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "upgrader/engine/reviewcounts.h"
+#include "upgrader/document/reviewcounts.h"
 #include "upgrader/ui/printricheditctrl.h"
 #include "upgrader/ui/progresswindows.h"
 #include "upgrader/ui/settings.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/result.h"
-#include "upgrader/engine/korsiteupgraderdoc.h"
+#include "upgrader/document/korsiteupgraderdoc.h"
 #include "upgrader/ui/commands.h"
 
 class QLabel;

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "upgrader/engine/chunkdiff.h"
-#include "upgrader/engine/difftool.h"
+#include "upgrader/merge/chunkdiff.h"
+#include "upgrader/merge/difftool.h"
 
 namespace kor::upgrader::views {
 

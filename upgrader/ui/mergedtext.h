@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/result.h"
-#include "upgrader/engine/chunkchoice.h"
-#include "upgrader/engine/chunkdiff.h"
-#include "upgrader/engine/edithistory.h"
-#include "upgrader/engine/templateupgrade.h"
+#include "upgrader/document/chunkchoice.h"
+#include "upgrader/merge/chunkdiff.h"
+#include "upgrader/document/edithistory.h"
+#include "upgrader/merge/templateupgrade.h"
 #include "upgrader/ui/textcodec.h"
 
 namespace kor::upgrader::views {

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "upgrader/engine/upgradeprogress.h"
+#include "upgrader/job/upgradeprogress.h"
 
 namespace kor::upgrader::views {
 

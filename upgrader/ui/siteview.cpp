@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "upgrader/engine/reviewcounts.h"
+#include "upgrader/document/reviewcounts.h"
 #include "upgrader/ui/persistlistctrl.h"
 #include "upgrader/ui/printricheditctrl.h"
 #include "upgrader/ui/settings.h"

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "upgrader/engine/korsiteupgraderdoc.h"
+#include "upgrader/document/korsiteupgraderdoc.h"
 #include "upgrader/ui/commands.h"
 
 class QCheckBox;

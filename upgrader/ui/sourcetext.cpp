@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "upgrader/engine/chunkhunks.h"
+#include "upgrader/merge/chunkhunks.h"
 
 namespace kor::upgrader::views {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <vector>
 
-#include "upgrader/engine/templatefile.h"
+#include "upgrader/merge/templatefile.h"
 #include "upgrader/ui/mergedtext.h"
 #include "upgrader/ui/textcodec.h"
 

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <map>
 
-#include "upgrader/engine/korsiteupgraderdoc.h"
+#include "upgrader/document/korsiteupgraderdoc.h"
 #include "upgrader/ui/commands.h"
 
 class QSplitter;

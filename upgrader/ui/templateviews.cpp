@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <type_traits>
 
-#include "upgrader/engine/reviewcounts.h"
+#include "upgrader/document/reviewcounts.h"
 #include "upgrader/ui/overviewstrip.h"
 #include "upgrader/ui/settings.h"
 

@@ -10,10 +10,10 @@
 #include <functional>
 #include <string>
 
-#include "upgrader/engine/chunkalignment.h"
-#include "upgrader/engine/chunkchoice.h"
-#include "upgrader/engine/chunkhunks.h"
-#include "upgrader/engine/korsiteupgraderdoc.h"
+#include "upgrader/merge/chunkalignment.h"
+#include "upgrader/document/chunkchoice.h"
+#include "upgrader/merge/chunkhunks.h"
+#include "upgrader/document/korsiteupgraderdoc.h"
 #include "upgrader/ui/commands.h"
 #include "upgrader/ui/mergedtext.h"
 #include "upgrader/ui/printricheditctrl.h"

@@ -11,8 +11,8 @@
 
 #include "platform/fileio.h"
 #include "platform/paths.h"
-#include "upgrader/engine/difftool.h"
-#include "upgrader/engine/korsiteupgraderdoc.h"
+#include "upgrader/merge/difftool.h"
+#include "upgrader/document/korsiteupgraderdoc.h"
 #include "upgrader/ui/mergedtext.h"
 #include "upgrader/ui/templateviews.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "uitestutil.h"
-#include "upgrader/engine/korsiteupgraderdoc.h"
-#include "upgrader/engine/upgradejob.h"
+#include "upgrader/document/korsiteupgraderdoc.h"
+#include "upgrader/job/upgradejob.h"
 #include "upgrader/ui/mainframe.h"
 
 class QTextEdit;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "uitestutil.h"
-#include "upgrader/engine/chunkchoice.h"
-#include "upgrader/engine/chunkdiff.h"
+#include "upgrader/document/chunkchoice.h"
+#include "upgrader/merge/chunkdiff.h"
 #include "upgrader/ui/mergedtext.h"
 
 namespace kor::upgrader::views {

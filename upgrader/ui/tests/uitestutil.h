@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/fileio.h"
-#include "upgrader/engine/templateupgrade.h"
+#include "upgrader/merge/templateupgrade.h"
 
 namespace kor::upgrader::views::test {
 

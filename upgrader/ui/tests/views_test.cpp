@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "framefixture.h"
-#include "upgrader/engine/chunkdiff.h"
+#include "upgrader/merge/chunkdiff.h"
 #include "upgrader/ui/colorbar.h"
 #include "upgrader/ui/persistlistctrl.h"
 #include "upgrader/ui/siteview.h"

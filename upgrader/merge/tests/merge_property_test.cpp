@@ -1,0 +1,266 @@
+// Random small theme upgrades (seeded, so every run merges the same triples): user
+// and theme edit texts and attributes, insert, delete and move elements. A clean
+// merge must hold every user edit and balanced tags, and where `git merge-file`
+// merges cleanly too, give its result up to white space. A conflict must still hold
+// every user edit, in the merged chunks and in the marked text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <random>
+#include <set>
+
+#include "enginetestutil.h"
+#include "platform/process.h"
+#include "upgrader/merge/conflictmarkers.h"
+
+namespace kor::upgrader {
+namespace {
+
+struct Element {
+    std::string id;  // empty: a divider line, repeated and alike
+    std::string tag, cls, text;
+};
+using Page = std::vector<Element>;
+
+std::string Render(const Page& page, const std::string& eol) {
+    std::string out = "<div class=\"page\">" + eol;
+    for (const Element& e : page) {
+        if (e.id.empty()) {
+            out += "  <li class=\"divider\"></li>" + eol;
+        } else if (e.tag == "a") {
+            out += "  <li><a id=\"" + e.id + "\" class=\"" + e.cls + "\" href=\"#\">" + e.text + "</a></li>" + eol;
+        } else {
+            out += "  <" + e.tag + " id=\"" + e.id + "\" class=\"" + e.cls + "\">" + e.text + "</" + e.tag + ">" + eol;
+        }
+    }
+    return out + "</div>" + eol;
+}
+
+// One side's edits, as the checks need them.
+struct Edits {
+    std::vector<std::string> markers;         // texts the side wrote
+    std::set<std::string> deleted, moved;     // element ids
+    std::set<std::string> touched;            // ids edited, deleted or moved
+    struct Insertion {
+        std::string marker, before, after;    // ids of the neighbours ("" at an end or a divider)
+    };
+    std::vector<Insertion> insertions;
+};
+
+class Generator {
+public:
+    explicit Generator(unsigned seed) : m_rng(seed) {}
+
+    Page Base() {
+        Page page;
+        const int n = 5 + Pick(8);
+        for (int i = 0; i < n; ++i) {
+            if (Pick(5) == 0) {
+                page.push_back({});
+                continue;
+            }
+            static const char* kTags[] = {"li", "p", "a"};
+            const std::string id = "e" + std::to_string(i);
+            page.push_back({id, kTags[Pick(3)], "item", "Item " + std::to_string(i)});
+        }
+        return page;
+    }
+
+    // Applies 1 to 3 edits; `side` names the markers ("usr" or "thm").
+    Page Edit(Page page, const std::string& side, Edits& edits) {
+        const int count = 1 + Pick(3);
+        for (int k = 0; k < count; ++k) {
+            const std::string marker = side + std::to_string(m_next++);
+            std::vector<size_t> editable;
+            for (size_t i = 0; i < page.size(); ++i)
+                if (!page[i].id.empty() && page[i].id[0] == 'e' && !edits.touched.count(page[i].id))
+                    editable.push_back(i);
+            const int kind = editable.empty() ? 2 : Pick(side == "usr" ? 6 : 5);
+            if (kind == 2) {  // insert
+                const size_t at = static_cast<size_t>(Pick(static_cast<int>(page.size()) + 1));
+                page.insert(page.begin() + static_cast<long>(at), Element{marker, "p", "new", marker});
+                edits.markers.push_back(marker);
+                edits.insertions.push_back({marker, at > 0 ? page[at - 1].id : "",
+                                            at + 1 < page.size() ? page[at + 1].id : ""});
+                continue;
+            }
+            Element& e = page[editable[static_cast<size_t>(Pick(static_cast<int>(editable.size())))]];
+            edits.touched.insert(e.id);
+            switch (kind) {
+            case 0:
+                e.text = marker;
+                edits.markers.push_back(marker);
+                break;
+            case 1:
+                e.cls = marker;
+                edits.markers.push_back(marker);
+                break;
+            case 3:
+                edits.deleted.insert(e.id);
+                page.erase(std::find_if(page.begin(), page.end(), [&](const Element& x) { return x.id == e.id; }));
+                break;
+            case 4: {
+                const Element moved = e;
+                const auto from = std::find_if(page.begin(), page.end(), [&](const Element& x) { return x.id == moved.id; });
+                const long was = from - page.begin();
+                page.erase(from);
+                const long to = Pick(static_cast<int>(page.size()) + 1);
+                page.insert(page.begin() + to, moved);
+                if (to != was)
+                    edits.moved.insert(moved.id);
+                break;
+            }
+            default:  // a case-only edit
+                std::transform(e.text.begin(), e.text.end(), e.text.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+                edits.markers.push_back(e.text);
+                break;
+            }
+        }
+        return page;
+    }
+
+    int Pick(int n) { return static_cast<int>(m_rng() % static_cast<unsigned>(n)); }
+
+private:
+    std::mt19937 m_rng;
+    int m_next = 0;
+};
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+std::string WithoutBlanks(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += c;
+    return out;
+}
+
+// Opening minus closing tags per element name.
+std::map<std::string, int> TagBalance(const std::string& text) {
+    std::map<std::string, int> balance;
+    for (size_t i = text.find('<'); i != std::string::npos; i = text.find('<', i + 1)) {
+        const bool closing = i + 1 < text.size() && text[i + 1] == '/';
+        size_t j = i + 1 + closing;
+        std::string name;
+        while (j < text.size() && std::isalnum(static_cast<unsigned char>(text[j])))
+            name += text[j++];
+        if (!name.empty())
+            balance[name] += closing ? -1 : 1;
+    }
+    std::erase_if(balance, [](const auto& kv) { return kv.second == 0; });
+    return balance;
+}
+
+std::map<std::string, int> ExpectedBalance(const std::string& base, const std::string& user, const std::string& fresh) {
+    std::map<std::string, int> b = TagBalance(user);
+    for (const auto& [name, n] : TagBalance(fresh))
+        b[name] += n;
+    for (const auto& [name, n] : TagBalance(base))
+        b[name] -= n;
+    std::erase_if(b, [](const auto& kv) { return kv.second == 0; });
+    return b;
+}
+
+std::string IdAttr(const std::string& id) { return "id=\"" + id + "\""; }
+
+TEST(MergeProperty, RandomUpgradesNeverLoseAUserEdit) {
+    const std::string git = proc::FindInPath("git");
+    if (git.empty())
+        GTEST_SKIP() << "git not found";
+    test::Scratch s;
+    test::StatusRecorder rec;
+    CTemplateUpgrade::SetDiffToolPath("/usr/bin/diff");
+    Generator gen(20261216);
+    constexpr int kTriples = 300;
+    int bothClean = 0, onlyGitClean = 0, onlyOursClean = 0, bothConflict = 0;
+    for (int t = 0; t < kTriples; ++t) {
+        const Page base = gen.Base();
+        Edits mine, theirs;
+        const Page userPage = gen.Edit(base, "usr", mine);
+        const Page themePage = gen.Edit(base, "thm", theirs);
+        const std::string userEol = gen.Pick(6) == 0 ? "\r\n" : "\n";
+        const std::string orig = Render(base, "\n"), user = Render(userPage, userEol),
+                          fresh = Render(themePage, "\n");
+        static const int kOptions[] = {9, 0, 4};
+        const int options = kOptions[gen.Pick(3)];
+        SCOPED_TRACE("triple " + std::to_string(t) + ", options " + std::to_string(options) + "\n--- original\n" +
+                     orig + "--- user\n" + user + "--- new theme\n" + fresh);
+
+        g_nUserChoice = kChoiceReview;
+        CTemplateUpgrade item;
+        item.m_nDiffOptions = options;
+        ASSERT_TRUE(item.Init(1, s.Write("user.html", user), s.Write("orig.html", orig), s.Path("site.html"),
+                              s.Write("new.html", fresh)))
+            << item.LastError();
+        const bool clean = item.m_log.back() != kMsgConflicts;
+        std::string merged = s.Read("site.html");
+        if (item.m_nStatus == kStatusAwaitingApproval)
+            item.m_pUpgradedFile->GetText(merged, kTextForSite);
+
+        s.Write("git.html", user);
+        Result<proc::Outcome> g = proc::Run(git, {"merge-file", "-q", s.Path("git.html"), s.Path("orig.html"),
+                                                  s.Path("new.html")});
+        ASSERT_TRUE(g && g->exitCode >= 0 && g->exitCode < 128) << (g ? g->output : g.error().message);
+        const bool gitClean = g->exitCode == 0;
+        bothClean += clean && gitClean;
+        onlyGitClean += !clean && gitClean;
+        onlyOursClean += clean && !gitClean;
+        bothConflict += !clean && !gitClean;
+
+        SCOPED_TRACE("--- merged (" + std::string(clean ? "clean" : "conflict") + ")\n" + merged +
+                     "--- git merge-file (" + (gitClean ? "clean" : "conflict") + ")\n" + s.Read("git.html"));
+        // Every text the user wrote is there, clean or not.
+        for (const std::string& m : mine.markers)
+            EXPECT_NE(merged.find(m), std::string::npos) << "lost " << m;
+        if (!clean) {
+            const std::string marked = MarkedMergeText(item, {"user", "orig", "new"});
+            for (const std::string& m : mine.markers)
+                EXPECT_NE(marked.find(m), std::string::npos) << "marked text lost " << m;
+            continue;
+        }
+        EXPECT_EQ(TagBalance(merged), ExpectedBalance(orig, user, fresh));
+        // Deleted stays deleted, unless the theme put the element (back) somewhere.
+        for (const std::string& id : mine.deleted)
+            EXPECT_LE(Count(merged, IdAttr(id)), theirs.moved.count(id)) << "deleted " << id << " is back";
+        // A moved element stays (where the theme deleted it, a swap of neighbours
+        // may as well have moved the others).
+        for (const std::string& id : mine.moved) {
+            if (!theirs.touched.count(id)) {
+                EXPECT_GE(Count(merged, IdAttr(id)), 1u) << "moved " << id << " is gone";
+            }
+        }
+        // An insertion stays between the elements it was written between, where the
+        // theme left those alone.
+        for (const Edits::Insertion& ins : mine.insertions) {
+            const size_t at = merged.find(IdAttr(ins.marker));
+            for (const std::string& id : {ins.before, ins.after}) {
+                if (id.empty() || theirs.touched.count(id) || mine.touched.count(id) || id.rfind("e", 0) != 0)
+                    continue;
+                const size_t other = merged.find(IdAttr(id));
+                ASSERT_NE(other, std::string::npos);
+                EXPECT_EQ(other < at, id == ins.before) << ins.marker << " moved away from " << id;
+            }
+        }
+        if (userEol == "\r\n") {
+            EXPECT_EQ(Count(merged, "\n"), Count(merged, "\r\n")) << "mixed line ends";
+        }
+        if (gitClean) {
+            EXPECT_EQ(WithoutBlanks(merged), WithoutBlanks(s.Read("git.html")));
+        }
+    }
+    std::cout << kTriples << " triples: " << bothClean << " clean in both, " << onlyGitClean
+              << " conflicts where git merges cleanly, " << onlyOursClean << " clean where git has a conflict, "
+              << bothConflict << " conflicts in both\n";
+}
+
+}  // namespace
+}  // namespace kor::upgrader

@@ -1,0 +1,102 @@
+// The three-way merge over the original theme: what each version changed against
+// the original (hunks), and the stretches of the merged file those changes decide.
+#pragma once
+
+#include <iosfwd>
+#include <vector>
+
+#include "platform/result.h"
+#include "upgrader/merge/difftool.h"
+#include "upgrader/merge/templatefile.h"
+
+namespace kor::upgrader {
+
+// One change of a version against the original: original chunks [o0, o1) became
+// the version's chunks [s0, s1) (0-based, end exclusive; either may be empty).
+struct Hunk {
+    int o0 = 0, o1 = 0, s0 = 0, s1 = 0;
+    bool operator==(const Hunk&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Hunk& h);
+
+// Two texts are the same when their bytes are, line ends aside (CR LF, CR and LF
+// inside them count as one and the same line break).
+bool SameTextLineEndsAside(std::string_view a, std::string_view b);
+// `text` with every line break in it (CR LF, CR or LF) written as `eol`.
+std::string WithLineEnds(std::string_view text, const std::string& eol);
+// A chunk of a theme taken into a merge: its line breaks, inside it and after it,
+// become `eol` (the merge takes the user file's line-end style throughout).
+void TakeLineEnds(CTemplateChunk& c, const std::string& eol);
+// Two chunks are the same when their texts are (line ends aside) and both or
+// neither end a line.
+bool SameChunk(const CTemplateChunk& a, const CTemplateChunk& b);
+// Chunks a[a0, a1) and b[b0, b1) are the same one by one.
+bool SameChunks(const ChunkList& a, int a0, int a1, const ChunkList& b, int b0, int b1);
+
+// The changes of `version` against `original`, read from the comparison of the two
+// (original on the left when `originalLeft`), in order. The comparison only aligns:
+// aligned chunks whose bytes differ (a case-only edit compared with "ignore case")
+// are a change as well. Hunks that touch are joined, so that between two hunks at
+// least one chunk is the same in both files. Fails when the records do not fit the
+// two files.
+Result<std::vector<Hunk>> VersionHunks(const DiffList& list, bool originalLeft, const ChunkList& original,
+                                       const ChunkList& version);
+
+// A stretch of the merge: original chunks [o0, o1), the user's [u0, u1) and the new
+// theme's [n0, n1).
+struct MergeRegion {
+    enum Kind {
+        kUnchanged,  // neither side changed it
+        kUser,       // only the user changed it
+        kTheme,      // only the new theme changed it
+        kBoth,       // both changed it the same way
+        kConflict,   // both changed it differently
+    };
+    Kind kind = kUnchanged;
+    int o0 = 0, o1 = 0, u0 = 0, u1 = 0, n0 = 0, n1 = 0;
+    bool operator==(const MergeRegion&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const MergeRegion& r);
+
+// Splits the original (nOriginal chunks) into the stretches of the merge, in order.
+// A hunk is taken alone unless it overlaps a hunk of the other side, or one of the
+// two is an insertion at the other's edge or at the same place (where it goes is
+// then not decidable); such hunks form one region, kBoth when both sides hold the
+// same chunks there, else kConflict. Changes that merely touch (a tag's attribute
+// on one side, the text after it on the other) are taken both.
+std::vector<MergeRegion> MergeRegions(const std::vector<Hunk>& user, const std::vector<Hunk>& theme, int nOriginal,
+                                      const ChunkList& userChunks, const ChunkList& themeChunks);
+
+// A run of one version's chunks that a region puts into the proposed merge:
+// chunks [first, end) of the user's file (`fromUser`) or of the new theme, in `state`.
+struct MergePiece {
+    bool fromUser = false;
+    int first = 0, end = 0;
+    int state = kStateStandard;
+    bool operator==(const MergePiece&) const = default;
+};
+// What a region puts into the proposed merge, in order: the user's chunks where
+// the user's version stands (unchanged, only the user's change, both alike), the
+// theme's where the theme's does, the theme's as Deleted where only the user
+// deleted, and for a conflict the user's chunks and then the theme's, all Conflict.
+std::vector<MergePiece> MergePieces(const MergeRegion& r);
+
+// A conflict of a proposed merge: the merged chunks [first, first + userCount) are
+// the user's chunks [userFirst, userFirst + userCount) and the next themeCount the
+// new theme's [themeFirst, themeFirst + themeCount), all in the Conflict state, in
+// place of the original theme's chunks [originalFirst, originalEnd) (an empty range:
+// both inserted at the same place).
+struct MergeConflict {
+    int first = 0;
+    int userCount = 0;
+    int themeCount = 0;
+    int originalFirst = 0;
+    int originalEnd = 0;
+    int userFirst = 0;
+    int themeFirst = 0;
+    bool operator==(const MergeConflict&) const = default;
+};
+// The conflicts of the merge that `regions` propose, in order.
+std::vector<MergeConflict> MergeConflicts(const std::vector<MergeRegion>& regions);
+
+}  // namespace kor::upgrader
