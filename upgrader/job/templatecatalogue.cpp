@@ -5,6 +5,8 @@
 #include <array>
 #include <iterator>
 
+#include "upgrader/merge/templateupgrade.h"
+
 namespace kor::upgrader {
 
 namespace {
@@ -302,5 +304,16 @@ std::string CTemplateCatalogue::GetTemplateDescription(int nTemplate) const {
 std::string GetTemplateDescription(const std::string& strFileName) {
     return CTemplateCatalogue::Instance().GetTemplateDescription(strFileName);
 }
+
+namespace {
+
+// Items take their description from the host's catalogue in every program that
+// holds it (the merge below knows no catalogue).
+const bool kDescriptionLookupSet = [] {
+    CTemplateUpgrade::SetDescriptionLookup([](const std::string& name) { return GetTemplateDescription(name); });
+    return true;
+}();
+
+}  // namespace
 
 }  // namespace kor::upgrader

@@ -2,6 +2,7 @@
 #include "upgrader/job/upgradefilesset.h"
 
 #include "platform/strings.h"
+#include "upgrader/merge/templateupgrade.h"
 
 namespace kor::upgrader {
 
@@ -29,6 +30,13 @@ void CheckPathsWhole(UpgradeFileRow& row, const StoredLengths& stored) {
         return;
     }
 }
+
+// Items write their status into the host's table in every program that holds it
+// (the merge below knows no database; a program may still set another writer).
+const bool kStatusWriterSet = [] {
+    CTemplateUpgrade::SetStatusWriter(&UpdateUpgradeFileStatus);
+    return true;
+}();
 
 }  // namespace
 

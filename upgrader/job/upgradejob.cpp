@@ -3,7 +3,7 @@
 
 #include "upgrader/job/templatecatalogue.h"
 #include "upgrader/job/upgradejobsset.h"
-#include "upgrader/job/upgraderapp.h"
+#include "upgrader/job/hostregistry.h"
 
 namespace kor::upgrader {
 

@@ -4,36 +4,15 @@
 #include <cstdlib>
 
 #include "platform/strings.h"
-#include "upgrader/document/korsiteupgraderdoc.h"
+#include "upgrader/merge/difftool.h"
 
 namespace kor::upgrader {
 
 // ------------------------------------------------------------------ comparison options
 
-DiffOptionBoxes DiffOptionBoxesFor(const CKorSiteUpgraderDoc& doc) {
-    DiffOptionBoxes boxes;
-    if (doc.m_pCurrent == nullptr) {
-        boxes.bEnabled = false;
-        return boxes;
-    }
-    const int n = doc.m_pCurrent->m_nDiffOptions;
-    boxes.bIgnoreCase = (n & kDiffIgnoreCase) != 0;
-    boxes.bIgnoreAllSpaces = (n & kDiffIgnoreAllSpace) != 0;
-    boxes.bIgnoreSpacesCount = (n & kDiffIgnoreSpaceChange) != 0;
-    boxes.bIgnoreBlankLines = (n & kDiffIgnoreBlankLines) != 0;
-    return boxes;
-}
-
 int DiffOptionsValue(const DiffOptionBoxes& boxes) {
     return (boxes.bIgnoreSpacesCount ? kDiffIgnoreSpaceChange : 0) + (boxes.bIgnoreCase ? kDiffIgnoreCase : 0) +
            (boxes.bIgnoreBlankLines ? kDiffIgnoreBlankLines : 0) + (boxes.bIgnoreAllSpaces ? kDiffIgnoreAllSpace : 0);
-}
-
-bool ApplyDiffOptions(CKorSiteUpgraderDoc& doc, const DiffOptionBoxes& boxes) {
-    if (doc.m_pCurrent == nullptr || !boxes.bEnabled) return false;
-    const int n = DiffOptionsValue(boxes);
-    if (n == doc.m_pCurrent->m_nDiffOptions) return false;
-    return doc.ChangeDiffOptions(n);
 }
 
 // ------------------------------------------------------------------ small progress window

@@ -13,8 +13,6 @@
 
 namespace kor::upgrader {
 
-class CKorSiteUpgraderDoc;
-
 // ------------------------------------------------------------------ comparison options
 
 // The four boxes of the comparison options dialog.
@@ -28,15 +26,9 @@ struct DiffOptionBoxes {
     bool operator==(const DiffOptionBoxes&) const = default;
 };
 
-// What the dialog shows on opening: the current item's bits, or every box
-// disabled when there is none.
-DiffOptionBoxes DiffOptionBoxesFor(const CKorSiteUpgraderDoc& doc);
 // The option value the boxes stand for.
 int DiffOptionsValue(const DiffOptionBoxes& boxes);
-// "OK": when the value differs from the current item's, the document compares the
-// file again with it. Returns true when a new comparison was started; false when
-// nothing changed (same value, no current item, or the user kept his edits).
-bool ApplyDiffOptions(CKorSiteUpgraderDoc& doc, const DiffOptionBoxes& boxes);
+// The dialog reads and applies the boxes through the document (upgrader/document/diffoptions.h).
 
 // ------------------------------------------------------------------ small progress window
 

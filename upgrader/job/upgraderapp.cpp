@@ -9,7 +9,6 @@
 #include "platform/fileio.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "platform/registry.h"
 #include "platform/strings.h"
 #include "platform/uiport.h"
 #include "upgrader/merge/difftool.h"
@@ -20,44 +19,12 @@ namespace kor::upgrader {
 
 namespace {
 
-std::string UninstallKey() {
-    return str::Format("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvane Storlane v%d",
-                       kHostMajorVersion);
-}
-
 bool CanOpenForReading(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return file.is_open();
 }
 
 }  // namespace
-
-std::string DiffToolPath() { return path::Join(proc::SelfDir(), kDiffToolName); }
-
-std::string ReadRegistryString(const std::string& strKey, const std::string& strValue,
-                               const std::string& strDefault) {
-    const reg::Hive hive;
-    auto value = hive.GetString(reg::Root::LocalMachine, strKey, strValue);
-    if (!value.ok() || !value->has_value() || (*value)->empty()) return strDefault;
-    return **value;
-}
-
-std::string GetHostVersion() { return ReadRegistryString(UninstallKey(), "DisplayVersion", ""); }
-
-Result<std::string> ReadHostVersion() {
-    const reg::Hive hive;
-    auto value = hive.GetString(reg::Root::LocalMachine, UninstallKey(), "DisplayVersion");
-    if (!value) return value.error();
-    return value->value_or("");
-}
-
-std::string SiteRegistryKey(const std::string& strSite) {
-    return str::Format("Software\\Korvane\\Storlane%d\\Sites\\%s", kHostMajorVersion, strSite.c_str());
-}
-
-std::string GetOriginalVersion(const std::string& strSite) {
-    return ReadRegistryString(SiteRegistryKey(strSite), "OriginalVersion", "");
-}
 
 bool CKorSiteUpgraderApp::Startup(const std::vector<std::string>& params, const std::string& strAppDir) {
     if (!CheckDiffTool(strAppDir.empty() ? proc::SelfDir() : strAppDir)) return false;

@@ -9,18 +9,13 @@
 
 #include "platform/result.h"
 #include "upgrader/job/commandline.h"
+#include "upgrader/job/hostregistry.h"
 #include "upgrader/job/upgradejob.h"
+#include "upgrader/merge/caption.h"
+#include "upgrader/merge/difftool.h"
 
 namespace kor::upgrader {
 
-// The host's major version, whose uninstall entry and site keys the upgrader reads.
-inline constexpr int kHostMajorVersion = 7;
-
-// The name of the comparison tool (GNU diff) in the program's folder.
-inline constexpr const char* kDiffToolName = "diff";
-
-// Caption of the program's own message boxes.
-inline constexpr const char* kAppCaption = "KorSiteUpgrader";
 
 // Texts the start-up and the document's first steps show.
 inline constexpr const char* kMsgNoDiffTool =
@@ -36,24 +31,6 @@ inline constexpr const char* kMsgInvalidUpgrade =
     "The site's upgrade is invalid as a new theme has been applied. \nClick on OK to exit the Site Upgrader.";
 inline constexpr const char* kCaptionInvalidUpgrade = "Invalid Upgrade";
 inline constexpr const char* kMsgRestartNotice = "You must restart Korvane.";
-
-// Where the comparison tool lies: beside the running program.
-std::string DiffToolPath();
-
-// A text value under HKEY_LOCAL_MACHINE; strDefault when the key or value is
-// missing, is not a string, cannot be read (damaged hive) or is empty.
-std::string ReadRegistryString(const std::string& strKey, const std::string& strValue,
-                               const std::string& strDefault);
-
-// The installed host's version ("DisplayVersion" of its uninstall entry); "".
-std::string GetHostVersion();
-// The same, but a registry that cannot be read (a damaged hive) is an Error naming
-// the file and line rather than "".
-Result<std::string> ReadHostVersion();
-// The host version the site was created with ("OriginalVersion" of its site key); "".
-std::string GetOriginalVersion(const std::string& strSite);
-// The site's key under HKEY_LOCAL_MACHINE ("Software\Korvane\Storlane7\Sites\<site>").
-std::string SiteRegistryKey(const std::string& strSite);
 
 class CKorSiteUpgraderApp {
 public:

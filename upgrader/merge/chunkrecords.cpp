@@ -1,4 +1,5 @@
-// Compact chunk lists for the upgrade document.
+// Compact chunk lists for the upgrade document, and the template file's archive form
+// that stores them.
 #include "upgrader/merge/chunkrecords.h"
 
 #include <cstdint>
@@ -110,6 +111,20 @@ struct Expected {
     }
 };
 
+std::unique_ptr<archive::Object> CreateFile() { return std::make_unique<CTemplateFile>(); }
+
+void ReadChunkList(archive::Archive& ar, ChunkList& list) {
+    list.clear();
+    const size_t n = ar.ReadCount(2);
+    for (size_t i = 0; i < n; ++i) {
+        std::unique_ptr<CTemplateChunkObject> c = ar.ReadObject<CTemplateChunkObject>();
+        if (!c)
+            throw archive::ArchiveError(archive::ArchiveError::Cause::BadFormat, "CTemplateFile: empty chunk");
+        CTemplateFile::Append(list, std::make_unique<CTemplateChunk>(std::move(c->chunk)));
+        ar.Forget(c.get());  // the stored object is gone once its chunk is in the list
+    }
+}
+
 }  // namespace
 
 void WriteChunkRecords(archive::Archive& ar, const ChunkList& list) {
@@ -212,6 +227,73 @@ bool SameStoredChunks(const ChunkList& a, const ChunkList& b) {
             return false;
     }
     return true;
+}
+
+// ------------------------------------------------------------------ the file's archive form
+
+// The proposal as stored in the compact form: none, the same as the chunks (a merge
+// the user has not edited), or a list of its own.
+enum ProposalForm { kNoProposal = 0, kProposalIsChunks = 1, kOwnProposal = 2 };
+
+const archive::ClassInfo CTemplateFile::kClass{"CTemplateFile", 5, &CreateFile};
+
+void CTemplateFile::ReadCompact(archive::Archive& ar) {
+    m_nFormat = ar.ReadInt32();
+    m_strPath = ar.ReadString();
+    m_nRole = ar.ReadInt32();
+    m_nLines = ar.ReadInt32();
+    ReadChunkRecords(ar, m_chunks);
+    m_proposed.clear();
+    switch (ar.ReadInt32()) {
+    case kNoProposal:
+        break;
+    case kProposalIsChunks:
+        KeepProposed();
+        break;
+    case kOwnProposal:
+        ReadChunkRecords(ar, m_proposed);
+        break;
+    default:
+        throw archive::ArchiveError(archive::ArchiveError::Cause::BadFormat, "CTemplateFile: bad proposal form");
+    }
+}
+
+void CTemplateFile::Serialize(archive::Archive& ar) {
+    if (ar.IsStoring()) {
+        // Schema 5: the compact form, each text stored once.
+        ar.WriteInt32(m_nFormat);
+        ar.WriteString(m_strPath);
+        ar.WriteInt32(m_nRole);
+        ar.WriteInt32(m_nLines);
+        WriteChunkRecords(ar, m_chunks);
+        const int form = m_proposed.empty()                         ? kNoProposal
+                         : SameStoredChunks(m_proposed, m_chunks) ? kProposalIsChunks
+                                                                  : kOwnProposal;
+        ar.WriteInt32(form);
+        if (form == kOwnProposal)
+            WriteChunkRecords(ar, m_proposed);
+        return;
+    }
+    const uint16_t schema = ar.GetObjectSchema();
+    if (schema < 1 || schema > 5)
+        throw archive::ArchiveError(archive::ArchiveError::Cause::BadSchema, "CTemplateFile: bad schema");
+    if (schema == 5) {
+        ReadCompact(ar);
+        return;
+    }
+    m_proposed.clear();
+    if (schema >= 4)
+        ReadChunkList(ar, m_proposed);
+    if (schema >= 2)
+        m_nFormat = ar.ReadInt32();
+    m_strPath = ar.ReadString();
+    if (schema <= 3)
+        (void)ar.ReadString();  // a field older versions kept
+    m_nRole = ar.ReadInt32();
+    m_nLines = ar.ReadInt32();
+    ReadChunkList(ar, m_chunks);
+    if (schema <= 2 && m_nRole == kRoleUpgraded)
+        KeepProposed();
 }
 
 }  // namespace kor::upgrader

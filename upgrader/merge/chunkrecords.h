@@ -1,6 +1,8 @@
 // The upgrade document's compact form of a chunk list: every chunk's text in one
 // string, and per chunk a few bytes (its length, flags, state, and its offsets and
-// line only where they do not follow from the chunk before it).
+// line only where they do not follow from the chunk before it). The template file's
+// archive form (CTemplateFile::Serialize) is made of these records and lives beside
+// them; the file itself knows nothing of them.
 #pragma once
 
 #include "platform/archive/archive.h"

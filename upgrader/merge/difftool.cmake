@@ -25,8 +25,8 @@ add_custom_command(OUTPUT ${KOR_DIFF_TOOL}
 add_custom_target(kor_difftool ALL DEPENDS ${KOR_DIFF_TOOL})
 
 # Everything that links the engine finds the tool in place.
-if(TARGET kor_upgrader_engine)
-  add_dependencies(kor_upgrader_engine kor_difftool)
+if(TARGET kor_upgrader_merge)
+  add_dependencies(kor_upgrader_merge kor_difftool)
 endif()
 
 install(PROGRAMS ${KOR_GNU_DIFF} DESTINATION ${KOR_UPGRADER_INSTALL_DIR} RENAME diff)

@@ -1,7 +1,6 @@
 // The comparison runner: temporary inputs in a private folder, the tool started
 // with an argument vector through the process seam, and the output parser.
 #include "upgrader/merge/difftool.h"
-#include "upgrader/job/upgraderapp.h"
 
 #include <atomic>
 #include <cerrno>
@@ -36,6 +35,8 @@ std::string BuildDiffOptions(int nOptions) {
         s += " -b";
     return s;
 }
+
+std::string DiffToolPath() { return path::Join(proc::SelfDir(), kDiffToolName); }
 
 std::string DefaultDiffTool() {
     const std::string beside = DiffToolPath();

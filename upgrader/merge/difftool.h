@@ -39,6 +39,12 @@ inline constexpr int kDefaultDiffOptions = 9;
 // "-d", then " -i", " -w", " -b" for bits 1, 2 and 4, in that order.
 std::string BuildDiffOptions(int nOptions);
 
+// The name of the comparison tool (GNU diff) in the program's folder.
+inline constexpr const char* kDiffToolName = "diff";
+
+// Where the comparison tool lies: beside the running program.
+std::string DiffToolPath();
+
 // The comparison tool used when none is set: "diff" beside the running program,
 // else /usr/bin/diff.
 std::string DefaultDiffTool();

@@ -1,4 +1,5 @@
-// Splitting templates into chunks, assembling them back, and the file's archive form.
+// Splitting templates into chunks and assembling them back (the file's archive form
+// is in chunkrecords.cpp).
 #include "upgrader/merge/templatefile.h"
 
 #include <cerrno>
@@ -9,13 +10,10 @@
 #include "platform/fileio.h"
 #include "platform/paths.h"
 #include "platform/strings.h"
-#include "upgrader/merge/chunkrecords.h"
 
 namespace kor::upgrader {
 
 namespace {
-
-std::unique_ptr<archive::Object> CreateFile() { return std::make_unique<CTemplateFile>(); }
 
 // The line break starting at `i` ("\r\n", "\n", "\r"), or "" when there is none.
 std::string_view LineBreakAt(std::string_view buf, size_t i) {
@@ -26,18 +24,6 @@ std::string_view LineBreakAt(std::string_view buf, size_t i) {
     if (buf[i] == '\r')
         return buf.substr(i, (i + 1 < buf.size() && buf[i + 1] == '\n') ? 2 : 1);
     return {};
-}
-
-void ReadChunkList(archive::Archive& ar, ChunkList& list) {
-    list.clear();
-    const size_t n = ar.ReadCount(2);
-    for (size_t i = 0; i < n; ++i) {
-        std::unique_ptr<CTemplateChunkObject> c = ar.ReadObject<CTemplateChunkObject>();
-        if (!c)
-            throw archive::ArchiveError(archive::ArchiveError::Cause::BadFormat, "CTemplateFile: empty chunk");
-        CTemplateFile::Append(list, std::make_unique<CTemplateChunk>(std::move(c->chunk)));
-        ar.Forget(c.get());  // the stored object is gone once its chunk is in the list
-    }
 }
 
 }  // namespace
@@ -59,33 +45,6 @@ void AppendComparisonText(std::string& out, std::string_view text) {
         } else {
             out += c;
         }
-    }
-}
-
-// The proposal as stored in the compact form: none, the same as the chunks (a merge
-// the user has not edited), or a list of its own.
-enum ProposalForm { kNoProposal = 0, kProposalIsChunks = 1, kOwnProposal = 2 };
-
-const archive::ClassInfo CTemplateFile::kClass{"CTemplateFile", 5, &CreateFile};
-
-void CTemplateFile::ReadCompact(archive::Archive& ar) {
-    m_nFormat = ar.ReadInt32();
-    m_strPath = ar.ReadString();
-    m_nRole = ar.ReadInt32();
-    m_nLines = ar.ReadInt32();
-    ReadChunkRecords(ar, m_chunks);
-    m_proposed.clear();
-    switch (ar.ReadInt32()) {
-    case kNoProposal:
-        break;
-    case kProposalIsChunks:
-        KeepProposed();
-        break;
-    case kOwnProposal:
-        ReadChunkRecords(ar, m_proposed);
-        break;
-    default:
-        throw archive::ArchiveError(archive::ArchiveError::Cause::BadFormat, "CTemplateFile: bad proposal form");
     }
 }
 
@@ -432,44 +391,6 @@ void CTemplateFile::KeepProposed() {
     m_proposed.reserve(m_proposed.size() + m_chunks.size());
     for (const auto& c : m_chunks)
         Append(m_proposed, c->Copy());
-}
-
-void CTemplateFile::Serialize(archive::Archive& ar) {
-    if (ar.IsStoring()) {
-        // Schema 5: the compact form, each text stored once.
-        ar.WriteInt32(m_nFormat);
-        ar.WriteString(m_strPath);
-        ar.WriteInt32(m_nRole);
-        ar.WriteInt32(m_nLines);
-        WriteChunkRecords(ar, m_chunks);
-        const int form = m_proposed.empty()                         ? kNoProposal
-                         : SameStoredChunks(m_proposed, m_chunks) ? kProposalIsChunks
-                                                                  : kOwnProposal;
-        ar.WriteInt32(form);
-        if (form == kOwnProposal)
-            WriteChunkRecords(ar, m_proposed);
-        return;
-    }
-    const uint16_t schema = ar.GetObjectSchema();
-    if (schema < 1 || schema > 5)
-        throw archive::ArchiveError(archive::ArchiveError::Cause::BadSchema, "CTemplateFile: bad schema");
-    if (schema == 5) {
-        ReadCompact(ar);
-        return;
-    }
-    m_proposed.clear();
-    if (schema >= 4)
-        ReadChunkList(ar, m_proposed);
-    if (schema >= 2)
-        m_nFormat = ar.ReadInt32();
-    m_strPath = ar.ReadString();
-    if (schema <= 3)
-        (void)ar.ReadString();  // a field older versions kept
-    m_nRole = ar.ReadInt32();
-    m_nLines = ar.ReadInt32();
-    ReadChunkList(ar, m_chunks);
-    if (schema <= 2 && m_nRole == kRoleUpgraded)
-        KeepProposed();
 }
 
 }  // namespace kor::upgrader

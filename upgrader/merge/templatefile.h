@@ -1,5 +1,6 @@
 // A template file held as an ordered list of chunks: splitting a file into chunks,
-// assembling text from them, and the file's archive form.
+// assembling text from them, and the file's archive form (defined with the chunk
+// records, chunkrecords.cpp).
 #pragma once
 
 #include <memory>

@@ -13,11 +13,9 @@
 #include "platform/fileio.h"
 #include "platform/strings.h"
 #include "platform/uiport.h"
+#include "upgrader/merge/caption.h"
 #include "upgrader/merge/chunkdiff.h"
-#include "upgrader/job/templatecatalogue.h"
 #include "upgrader/merge/threewaymerge.h"
-#include "upgrader/job/upgradefilesset.h"
-#include "upgrader/job/upgraderapp.h"
 
 namespace kor::upgrader {
 
@@ -26,10 +24,13 @@ int g_nUserChoice = kChoiceNotAsked;
 namespace {
 
 CTemplateUpgrade::StatusWriter& Writer() {
-    static CTemplateUpgrade::StatusWriter writer = [](long nID, long nStatus) {
-        return UpdateUpgradeFileStatus(nID, nStatus);
-    };
+    static CTemplateUpgrade::StatusWriter writer;
     return writer;
+}
+
+CTemplateUpgrade::DescriptionLookup& Lookup() {
+    static CTemplateUpgrade::DescriptionLookup lookup;
+    return lookup;
 }
 
 std::function<void()>& UpgradedHook() {
@@ -73,6 +74,7 @@ std::string CurrentDateTimeText() {
 }
 
 void CTemplateUpgrade::SetStatusWriter(StatusWriter writer) { Writer() = std::move(writer); }
+void CTemplateUpgrade::SetDescriptionLookup(DescriptionLookup lookup) { Lookup() = std::move(lookup); }
 void CTemplateUpgrade::SetUpgradedHook(std::function<void()> hook) { UpgradedHook() = std::move(hook); }
 void CTemplateUpgrade::SetDiffToolPath(std::string path) { ToolPath() = std::move(path); }
 
@@ -158,7 +160,7 @@ bool CTemplateUpgrade::Init(long nID, const std::string& strUser, const std::str
 
     m_strName = BareName(strUpgraded);
     m_log.push_back(str::Format(kMsgTimeGenerated, CurrentDateTimeText().c_str()));
-    m_strDescription = CTemplateCatalogue::Instance().GetTemplateDescription(m_strName);
+    m_strDescription = Lookup() ? Lookup()(m_strName) : std::string();
 
     if (m_pOldFile->m_nRole == 0 || m_pUserFile->m_nRole == 0) {
         if (!CopyOver(strNew, strUpgraded))

@@ -120,10 +120,15 @@ public:
     // when the failure was the comparison or the merge of the versions.
     const std::string& FailedFile() const { return m_strFailedFile; }
 
-    // Where status values go; by default the [UpgradeFiles] table. A program
-    // without the host's database installs its own.
+    // Where status values go. Nowhere (every write fails) until a writer is set:
+    // the host's [UpgradeFiles] table sets its own when a program links it
+    // (upgrader/job), and a program without the host's database sets another.
     using StatusWriter = std::function<bool(long nID, long nStatus)>;
     static void SetStatusWriter(StatusWriter writer);
+    // The description an item gets for its file name; "" until a lookup is set (the
+    // host's template catalogue sets its own when a program links it).
+    using DescriptionLookup = std::function<std::string(const std::string& strFileName)>;
+    static void SetDescriptionLookup(DescriptionLookup lookup);
     // Run after Upgrade wrote a merge (the document re-checks whether all is done).
     static void SetUpgradedHook(std::function<void()> hook);
     // The comparison tool; DefaultDiffTool() until set.

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "upgrader/document/diffoptions.h"
 #include "upgrader/document/korsiteupgraderdoc.h"
-#include "upgrader/job/upgradeprogress.h"
 
 namespace kor::upgrader::views {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "enginetestutil.h"
+#include "upgrader/document/diffoptions.h"
 #include "upgrader/document/korsiteupgraderdoc.h"
-#include "upgrader/job/upgradeprogress.h"
 
 namespace kor::upgrader {
 namespace {
