@@ -14,6 +14,7 @@ servers a shop meets on shared hosts:
     othersonly       the account owns nothing: it may write into a directory only
                      when the directory's mode lets everybody write (o+w)
     active           passive transfers (PASV, EPSV) are refused
+    passiveonly      active transfers (PORT, EPRT) are refused, as behind a router
 """
 import logging
 import os
@@ -82,6 +83,20 @@ class SharedHostHandler(FTPHandler):
     def ftp_PASV(self, line):
         if not self._refuse_passive():
             return super().ftp_PASV(line)
+
+    def _refuse_active(self):
+        if "passiveonly" in options_of(self.username):
+            self.respond("501 PORT: active transfers cannot reach this client.")
+            return True
+        return False
+
+    def ftp_PORT(self, line):
+        if not self._refuse_active():
+            return super().ftp_PORT(line)
+
+    def ftp_EPRT(self, line):
+        if not self._refuse_active():
+            return super().ftp_EPRT(line)
 
     def ftp_EPSV(self, line):
         if not self._refuse_passive():

@@ -51,6 +51,29 @@ TEST_F(FtpPagesRigTest, DeriveKeepsTheTransferModeThatWorks) {
     }
 }
 
+TEST_F(FtpPagesRigTest, NextTriesPassiveThenActiveWhateverTheBoxSays) {
+    const struct {
+        const char* name;
+        std::string user, password;
+        bool passive;  // the mode that works; the box starts with the other one
+    } cases[] = {
+        {"active transfers refused (a machine behind a router)", "case_passiveonly", rig().Get("CASE_PASSWORD"), true},
+        {"passive transfers refused", rig().Get("ACTIVE_USER"), rig().Get("ACTIVE_PASSWORD"), false},
+    };
+    for (const auto& c : cases) {
+        PageSandbox box;
+        PagesWizard w;
+        w.Start();
+        w.main.m_strFtpServerAddress = test::Local(rig().Port("FTP"));
+        w.main.m_strFtpUserName = c.user;
+        w.main.m_strFtpPassword = c.password;
+        w.main.m_bPassiveFtp = !c.passive;
+        EXPECT_TRUE(w.pages->ftpServer.Verify(false)) << c.name << "\n" << box.Log();
+        EXPECT_EQ(w.main.m_bPassiveFtp, c.passive) << c.name;
+        EXPECT_EQ(box.Log().find("box\t"), std::string::npos) << c.name << box.Log();
+    }
+}
+
 TEST_F(FtpPagesRigTest, VerifyNamesWhatIsWrong) {
     const std::string server = test::Local(rig().Port("FTP"));
     const struct {
@@ -194,6 +217,10 @@ TEST_F(FtpPagesRigTest, DeriveFindsEachAccountsDirectories) {
         EXPECT_EQ(Left().size(), 1u);
         w.Close();
         EXPECT_EQ(Left(), std::vector<std::string>{});
+        // The pass did not finish: the catalog directory it made is gone again.
+        if (*c.catalogMode) {
+            EXPECT_EQ(ListingLine(c.account, c.webRoot, "kcatalog"), "(not listed)");
+        }
     }
 }
 
