@@ -1,12 +1,16 @@
 // The wizard's parked FTP connections.
 #include "netwizard/net/ftpconnectioncache.h"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <vector>
 
 namespace kor::netwizard {
 
 namespace {
+
+constexpr std::chrono::milliseconds kParkedCheckTimeout{5000};
 
 struct Parked {
     std::string key;
@@ -56,7 +60,11 @@ Result<std::unique_ptr<inet::FtpConnection>> AcquireFtpConnection(inet::Session&
         if (it->key != key) continue;
         Parked entry = std::move(*it);
         cache.parked.erase(it);
-        // Back to where a new login would stand; a dead connection fails here.
+        // Back to where a new login would stand; a dead connection fails here, and one
+        // that says nothing is not waited for as long as a transfer would be.
+        inet::Timeouts check = session.timeouts();
+        check.receive = std::min(check.receive, kParkedCheckTimeout);
+        entry.connection->SetTimeouts(check);
         if (!entry.connection->SetCurrentDirectory(entry.home)) break;
         entry.connection->SetPassive(passive);
         entry.connection->SetTimeouts(session.timeouts());

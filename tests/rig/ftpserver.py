@@ -74,6 +74,14 @@ class SharedHostHandler(FTPHandler):
         if cwd:
             self.fs.cwd = cwd
 
+    def _on_dtp_connection(self):
+        # pyftpdlib keeps the connector of an active data connection after it handed its
+        # socket over; the next PORT "closes" it again and so unregisters whatever
+        # connection has reused that descriptor meanwhile (a second control connection
+        # of a client that keeps its logins then hangs). It is done: forget it.
+        self._dtp_connector = None
+        return super()._on_dtp_connection()
+
     def _refuse_passive(self):
         if "active" in options_of(self.username):
             self.respond("502 Passive transfers are not allowed on this server.")

@@ -39,7 +39,7 @@ hostcases_lighttpd() {
     if [ "$name" = cgionly ]; then
       echo "  cgi.assign = (\".cgi\" => \"\")"
     elif [ "$name" = nocgi ]; then
-      echo "  # no CGI: files are handed out as they are"
+      echo "  cgi.assign = (\".no-cgi-here\" => \"\")"
     elif [ "$name" = moved ]; then
       echo "  cgi.assign = (\".pl\" => \"\", \".cgi\" => \"\")"
     else
