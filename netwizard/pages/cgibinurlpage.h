@@ -2,7 +2,9 @@
 //
 // Verify uploads the basic CGI test script into the cgi-bin by FTP and requests it
 // through the address: a script that runs, or that the server finds and fails on
-// (500), proves it. Redirections are followed after asking; a CGI host that is another
+// (500), proves it. A server that hands the script out as it is gets it again under
+// the next extension the Perl page knows (".cgi" after ".pl"); one that runs none of
+// them is named for it, and its address is not blamed. Redirections are followed after asking; a CGI host that is another
 // name of the web site's machine takes the web site's name; a CGI host of its own is
 // checked for serving the web site's pages (Codebase). Derive tries a grid of Perl
 // locations, bases and cgi-bin names.

@@ -291,7 +291,13 @@ bool CFtpPathsPage::AppletFileTest(bool quiet, const std::string& name) {
 bool CFtpPathsPage::CatalogStep(bool quiet, bool (CFtpPathsPage::*step)(bool)) {
     if ((this->*step)(true)) return true;
     if (Progress().IsCancelled() || !FixCatalogPermissions()) return false;
-    if ((this->*step)(quiet)) return true;
+    if ((this->*step)(quiet)) {
+        Control(IDC_MODE_NOTE)->text =
+            "The catalog directory was made writable for everybody (mode 0777): your FTP account could not use it "
+            "otherwise.";
+        if (IsInitialised()) UpdateView();
+        return true;
+    }
     // It did not help: the directory is not left writable for everybody.
     (void)ChangeCatalogMode(*this, "0755");
     return false;

@@ -211,6 +211,10 @@ TEST_F(FtpPagesRigTest, DeriveFindsEachAccountsDirectories) {
         if (*c.catalogMode) {
             EXPECT_EQ(ListingLine(c.account, c.webRoot, "kcatalog").substr(0, 10), c.catalogMode);
         }
+        // Opened up for everybody only where the account could not write otherwise, and
+        // the page says so.
+        const bool opened = std::string(c.catalogMode) == "drwxrwxrwx";
+        EXPECT_EQ(w.pages->ftpPaths.Control(CFtpPathsPage::IDC_MODE_NOTE)->text.empty(), !opened);
         EXPECT_EQ(box.Log().find("box\t"), std::string::npos) << box.Log();
         // The CGI-BIN address page fetches the web site test page: it stays while the
         // page lives, and goes with it.
