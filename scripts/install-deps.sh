@@ -24,6 +24,7 @@ TEST_PACKAGES=(
   poppler-utils
   valgrind bc
   python3-aiosmtpd
+  apache2-bin pure-ftpd
 )
 
 FUZZ_PACKAGES=(

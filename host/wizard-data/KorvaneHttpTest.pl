@@ -1,11 +1,10 @@
 #!NETQUOTEVAR:PERLPATH
 # KorvaneHttpTest.pl: tells Storlane's network wizard whether the shop's scripts can
-# open HTTP connections of their own. The script looks up the web server's own
-# name, opens a socket, connects to the server's plain HTTP port (the port of this
-# request, or, when it came over HTTPS, the port the host names in STORLANE_HTTP_PORT,
-# else 80) and asks for "/" with a HEAD request.
-# It connects to the address the request arrived on (never to a host named by the
-# request), so nobody can point it at another machine.
+# open HTTP connections of their own. The script looks up the test server's name
+# (HTTPTESTHOST, port HTTPTESTPORT: a setting of the wizard, filled in below), opens
+# a socket, connects to it and asks for "/" with a HEAD request.
+# The target is fixed in this file (never taken from the request), so nobody can
+# point the script at another machine.
 # Answer lines "server:", "sockets:", "connection:" and "communications:" each say
 # "passed" or why not; the marker follows.
 # ScriptVersion: 1
@@ -18,8 +17,10 @@ use Socket;
 
 package KorvaneTest;
 our %Var = (
-    PERLPATH => 'NETQUOTEVAR:PERLPATH',
-    B2B      => 'NETQUOTEVAR:B2B',
+    PERLPATH     => 'NETQUOTEVAR:PERLPATH',
+    B2B          => 'NETQUOTEVAR:B2B',
+    HTTPTESTHOST => 'NETQUOTEVAR:HTTPTESTHOST',
+    HTTPTESTPORT => 'NETQUOTEVAR:HTTPTESTPORT',
 );
 
 package main;
@@ -35,13 +36,11 @@ sub OneLine {
 }
 
 sub Target {
-    my $host = $ENV{'SERVER_NAME'};
-    $host = 'localhost' unless defined $host && length $host;
+    my $host = $KorvaneTest::Var{'HTTPTESTHOST'};
+    my $port = $KorvaneTest::Var{'HTTPTESTPORT'};
+    $host = 'example.com' if !length $host || $host =~ /^NETQUOTEVAR/;
     $host =~ s/^\[(.*)\]$/$1/;
-    my $https = defined $ENV{'HTTPS'} && lc($ENV{'HTTPS'}) eq 'on';
-    my $port = $ENV{'SERVER_PORT'};
-    $port = $ENV{'STORLANE_HTTP_PORT'} if $https;
-    $port = 80 if !defined $port || $port !~ /^\d{1,5}$/;
+    $port = 80 if $port !~ /^\d{1,5}$/;
     return ($host, $port);
 }
 
@@ -55,8 +54,6 @@ sub Probe {
         return %answer;
     }
     $answer{'server'} = 'passed';
-    my $own = $ENV{'SERVER_ADDR'};
-    $address = inet_aton($own) if defined $own && $own =~ /^\d{1,3}(?:\.\d{1,3}){3}$/;
     local *PROBE;
     unless (socket(PROBE, PF_INET, SOCK_STREAM, getprotobyname('tcp') || 6)) {
         $answer{'sockets'} = OneLine("$!");

@@ -2,6 +2,7 @@
 #include "netwizard/net/connections.h"
 
 #include "netwizard/api/networksettings.h"
+#include "netwizard/net/ftpconnectioncache.h"
 #include "netwizard/net/networkutils.h"
 #include "netwizard/net/proxysession.h"
 
@@ -72,6 +73,7 @@ std::string FtpConnectFailureText(const std::string& server, const Error& error)
 }
 
 void CloseConnection(SessionPtr& session, FtpConnectionPtr& connection) {
+    ReleaseFtpConnection(std::move(connection));  // the next page logs in with it
     connection.reset();
     session.reset();
 }
@@ -96,8 +98,8 @@ bool OpenFtpConnection(bool quiet, SessionPtr& session, FtpConnectionPtr& connec
     }
     if (Cancelled(progress)) return fail();
     ServerAddress server = SplitServerAddress(record.m_strFtpServerAddress, 21);
-    auto c = session->ConnectFtp(server.host, server.port, record.m_strFtpUserName, record.m_strFtpPassword,
-                                 record.m_bPassiveFtp);
+    auto c = AcquireFtpConnection(*session, server.host, server.port, record.m_strFtpUserName,
+                                  record.m_strFtpPassword, record.m_bPassiveFtp);
     if (!c) {
         Show(quiet, FtpConnectFailureText(record.m_strFtpServerAddress, c.error()));
         return fail();

@@ -48,6 +48,7 @@ CCatalogPathPage::CCatalogPathPage(int pageId, std::string caption, int stepCoun
     AddEdit(IDC_WEB_ROOT, "CgiPathToWebRoot", 255, kFieldPath);
     AddControl(ControlKind::Button, IDC_COPY, "CopyWebRootPath", ">>");
     AddControl(ControlKind::Note, -1, {}, "(can be relative to the CGI-BIN directory)");
+    AddControl(ControlKind::Note, IDC_MODE_NOTE, "CatalogModeNote");
 }
 
 CCatalogPathPage::~CCatalogPathPage() = default;
@@ -148,12 +149,25 @@ void CCatalogPathPage::RunTests(bool quiet, int bar, ScriptSession& session) {
     step("Uploading test script", 1);
     const std::string script = ServerScriptName(Settings(), kCgiPathScript);
     Upload(quiet, session, kCgiPathScript, script);
-    // A first quiet run; when the directory's permissions were the trouble they are
-    // relaxed, and a second run speaks for itself.
+    // A first quiet run. Only a script that reached the directory and could not use
+    // it proves that the directory's mode is the trouble: then the mode is widened to
+    // 0755, and to 0777 only when the test still fails, each time tested again. A
+    // directory that stays useless is not left writable for everybody; a loud call
+    // runs the test once more for its message.
     auto twice = [&](auto test) {
         if (test(true)) return;
-        if (m_flags.permissionProblem && !ChangeCatalogMode(*this, "0777")) throw TestFailed;
-        if (!test(quiet)) throw TestFailed;
+        const char* widened = nullptr;
+        for (const char* mode : {"0755", "0777"}) {
+            if (!m_flags.permissionProblem || !m_flags.directoryReached) break;
+            if (!ChangeCatalogMode(*this, mode)) throw TestFailed;
+            widened = mode;
+            if (test(true)) {
+                if (std::string(mode) == "0777") SayWidened();
+                return;
+            }
+        }
+        if (widened && std::string(widened) == "0777" && !ChangeCatalogMode(*this, "0755")) throw TestFailed;
+        if (quiet || !test(false)) throw TestFailed;
     };
     step("Checking path", 2);
     twice([&](bool q) { return TestCgiPath(session.Context(q, &progress), script, session.Ftp(), m_flags); });
@@ -161,6 +175,13 @@ void CCatalogPathPage::RunTests(bool quiet, int bar, ScriptSession& session) {
     if (!TestSampleFile(session.CatalogContext(quiet, &progress), m_flags)) throw TestFailed;
     step("Cleaning up sample file", 4);
     twice([&](bool q) { return TestSampleDelete(session.Context(q, &progress), script, m_flags); });
+}
+
+void CCatalogPathPage::SayWidened() {
+    Control(IDC_MODE_NOTE)->text =
+        "The catalog directory was made writable for everybody (mode 0777): the web server runs the shop's scripts "
+        "as a user who could not write to it otherwise.";
+    if (IsInitialised()) UpdateView();
 }
 
 bool CCatalogPathPage::Trial(const std::string& candidate, std::string& best) {

@@ -20,7 +20,14 @@ class ScriptSession;
 
 class CCatalogPathPage : public CVerificationPage {
 public:
-    enum : int { IDD = 138, IDC_TREE = 1009, IDC_COPY = 1013, IDC_DESCRIPTION = 1021, IDC_WEB_ROOT = 1022 };
+    enum : int {
+        IDD = 138,
+        IDC_TREE = 1009,
+        IDC_COPY = 1013,
+        IDC_DESCRIPTION = 1021,
+        IDC_WEB_ROOT = 1022,
+        IDC_MODE_NOTE = 1030,  // says so when the catalog directory was made writable for everybody
+    };
     enum CCatalogPathPageException : int { TestFailed = 0 };
 
     CCatalogPathPage();
@@ -45,6 +52,8 @@ protected:
     CCatalogPathPage(int pageId, std::string caption, int stepCount);
 
 private:
+    // Shows on the page that the catalog directory had to be made writable for everybody.
+    void SayWidened();
     void UpdateControls();
     void Upload(bool quiet, ScriptSession& session, const char* localName, const std::string& serverName);
     void RunTests(bool quiet, int bar, ScriptSession& session);

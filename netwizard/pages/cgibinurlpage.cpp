@@ -159,23 +159,54 @@ bool CCgiBinUrlPage::Verify(bool quiet) {
     if (!session->IsFtpOpen() && !session->ConnectFtp(quiet, &progress)) return false;
     if (!r.m_strPerlPath.empty() && r.m_strPerlPath != m_strTestPerlPath) m_strTestPerlPath = r.m_strPerlPath;
 
-    progress.SetStatus("Uploading test script", bar);
-    if (progress.SetProgress(1, bar) || !UploadBasicTest(quiet, *session)) return false;
-    progress.SetStatus("Checking address", bar);
-    if (progress.SetProgress(2, bar) || !RunBasicCgiTest(quiet)) return false;
+    if (!ProveAddress(quiet, *session, bar)) return false;
     SameMachineCheck();
     return true;  // `own` deletes the script and closes the connection
 }
 
-bool CCgiBinUrlPage::UploadBasicTest(bool quiet, ScriptSession& session) {
+bool CCgiBinUrlPage::ProveAddress(bool quiet, ScriptSession& session, int bar) {
+    CWaitDialog& progress = Progress();
+    NetworkSettings& r = Settings();
+    // A cgi-bin that runs only some extensions hands the others out as files.
+    std::vector<std::string> extensions{".pl"};
+    for (const std::string& extension : CPerlPage::ExtensionGuesses())
+        if (extension != ".pl") extensions.push_back(extension);
+    const std::string local = kBasicCgiTestScript;
+    const std::string stem = local.substr(0, local.size() - 3);
+    for (const std::string& extension : extensions) {
+        m_strScriptName = stem + extension;
+        progress.SetStatus("Uploading test script", bar);
+        if (progress.SetProgress(1, bar) || !UploadBasicTest(quiet, session, m_strScriptName)) return false;
+        progress.SetStatus("Checking address", bar);
+        if (progress.SetProgress(2, bar)) return false;
+        m_bScriptNotRun = false;
+        if (RunBasicCgiTest(quiet)) {
+            // The Perl page starts from the extension that ran here.
+            if (extension != ".pl" && m_bProvedPerl) r.m_strCgiExtension = extension;
+            return true;
+        }
+        if (!m_bScriptNotRun) return false;
+        session.Delete(m_strScriptName);
+    }
+    // The address is right: the folder answers, but with the script's text.
+    if (m_guessing) m_bStopGuessing = true;
+    Show(quiet, FillText("The web server returned the test script without running it.  The address %s reaches your "
+                         "cgi-bin folder (%s on the FTP server), but the server does not run scripts there with any of "
+                         "the extensions .pl, .cgi, .pl5, .perl or .perl5.  Ask your ISP or system administrator to "
+                         "allow CGI scripts in that folder.",
+                         {r.m_strCgiBinUrl, r.m_strFtpPathToCgiBin}));
+    return false;
+}
+
+bool CCgiBinUrlPage::UploadBasicTest(bool quiet, ScriptSession& session, const std::string& serverName) {
     // While guessing, the script stays on the server until the Perl path changes.
-    if (m_guessing && m_guessing->uploadedPerlPath == m_strTestPerlPath && session.HasUploaded(kBasicCgiTestScript))
+    if (m_guessing && m_guessing->uploadedPerlPath == m_strTestPerlPath && session.HasUploaded(serverName))
         return true;
     if (m_guessing) m_guessing->uploadedPerlPath.clear();
-    session.Delete(kBasicCgiTestScript);
+    session.DeleteAll();
     ScriptVariables variables = BasicCgiTestVariables(m_strTestPerlPath);
     try {
-        session.Upload(quiet, kBasicCgiTestScript, kBasicCgiTestScript, variables, &Progress());
+        session.Upload(quiet, kBasicCgiTestScript, serverName, variables, &Progress());
     } catch (CNetworkUtils::CNetworkUtilsException code) {
         if (code == CNetworkUtils::PermissionsNotSet) EndWizardWithError();
         return false;
@@ -220,7 +251,7 @@ CCgiBinUrlPage::CCgiBinUrlPageException CCgiBinUrlPage::Attempt(bool quiet) {
     if (!CheckAddressRules(quiet)) return Failed;
     const std::string& address = r.m_strCgiBinUrl;
     std::string message;
-    const std::string testAddress = address + kBasicCgiTestScript;
+    const std::string testAddress = address + m_strScriptName;
     const std::optional<ParsedUrl> url = CNetworkUtils::ParseUrl(testAddress);
     int code = 0;
     if (!url) message = "\"" + testAddress + "\" is not a web address.";
@@ -262,6 +293,9 @@ CCgiBinUrlPage::CCgiBinUrlPageException CCgiBinUrlPage::Attempt(bool quiet) {
         m_bProvedPerl = status != 500;
         return Proved;
     case BasicCgiVerdict::Failed:
+        return Failed;
+    case BasicCgiVerdict::NotRun:
+        m_bScriptNotRun = true;
         return Failed;
     case BasicCgiVerdict::Redirected:
         break;

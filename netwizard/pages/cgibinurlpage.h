@@ -2,7 +2,9 @@
 //
 // Verify uploads the basic CGI test script into the cgi-bin by FTP and requests it
 // through the address: a script that runs, or that the server finds and fails on
-// (500), proves it. Redirections are followed after asking; a CGI host that is another
+// (500), proves it. A server that hands the script out as it is gets it again under
+// the next extension the Perl page knows (".cgi" after ".pl"); one that runs none of
+// them is named for it, and its address is not blamed. Redirections are followed after asking; a CGI host that is another
 // name of the web site's machine takes the web site's name; a CGI host of its own is
 // checked for serving the web site's pages (Codebase). Derive tries a grid of Perl
 // locations, bases and cgi-bin names.
@@ -56,7 +58,10 @@ private:
     void UseWebSiteHostName();
     // The SSL rules and the address's form; repairs it in place.
     bool CheckAddressRules(bool quiet);
-    bool UploadBasicTest(bool quiet, ScriptSession& session);
+    bool UploadBasicTest(bool quiet, ScriptSession& session, const std::string& serverName);
+    // Uploads and runs the basic test under each script extension the Perl page knows
+    // (".pl" first) while the server hands the script out instead of running it.
+    bool ProveAddress(bool quiet, ScriptSession& session, int bar);
     bool RunBasicCgiTest(bool quiet);
     CCgiBinUrlPageException Attempt(bool quiet);
     CCgiBinUrlPageException FollowRedirect(bool quiet, const std::string& location, const ParsedUrl& testUrl);
@@ -69,6 +74,8 @@ private:
     std::string m_strTestPerlPath = "/usr/bin/perl";
     bool m_bStopGuessing = false;
     bool m_bProvedPerl = false;  // the last test that passed ran the script (200 and its marker)
+    bool m_bScriptNotRun = false;  // the last attempt got the script's own text back
+    std::string m_strScriptName;   // the basic test's name on the server (its extension varies)
     std::unique_ptr<Guessing> m_guessing;  // only while Derive runs
 };
 

@@ -2,6 +2,7 @@
 #include "netwizard/pages/finalpage.h"
 
 #include "netwizard/frame/wizardcontroller.h"
+#include "netwizard/pages/catalogmode.h"
 
 namespace kor::netwizard {
 
@@ -37,7 +38,9 @@ void CFinalPage::OnSetActive() {
 
 bool CFinalPage::OnWizardFinish() {
     ui::WaitCursor wait;
-    return CVerificationPage::OnWizardFinish();
+    if (!CVerificationPage::OnWizardFinish()) return false;
+    KeepCatalogChanges();  // the catalog directory the pass made is the shop's now
+    return true;
 }
 
 void CFinalPage::DoDataExchange(DataExchange& dx) {

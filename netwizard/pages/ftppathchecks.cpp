@@ -202,6 +202,7 @@ bool CFtpPathsPage::EnterCatalogDirectory(bool quiet) {
                                           r.m_strFtpAbsolutePathToWebRoot, made.error()));
             return false;
         }
+        NoteCatalogCreated(r);  // a pass that does not finish removes it again
         if (!ChangeCatalogMode(*this, "0755")) return false;
         Error error;
         if (!SetFtpDirectory(*m_ftp, catalog, &error)) {
@@ -285,11 +286,21 @@ bool CFtpPathsPage::AppletFileTest(bool quiet, const std::string& name) {
 // ---- The catalog directory -------------------------------------------------------------
 
 // One step of the catalog check: tried quietly; when it fails, the directory is made
-// writable for everybody and the step is tried again with the caller's quiet flag.
+// writable for everybody and the step is tried again with the caller's quiet flag
+// (when that fails too, the directory goes back to 0755).
 bool CFtpPathsPage::CatalogStep(bool quiet, bool (CFtpPathsPage::*step)(bool)) {
     if ((this->*step)(true)) return true;
     if (Progress().IsCancelled() || !FixCatalogPermissions()) return false;
-    return (this->*step)(quiet);
+    if ((this->*step)(quiet)) {
+        Control(IDC_MODE_NOTE)->text =
+            "The catalog directory was made writable for everybody (mode 0777): your FTP account could not use it "
+            "otherwise.";
+        if (IsInitialised()) UpdateView();
+        return true;
+    }
+    // It did not help: the directory is not left writable for everybody.
+    (void)ChangeCatalogMode(*this, "0755");
+    return false;
 }
 
 bool CFtpPathsPage::VerifyCatalogDirectory(bool quiet) {

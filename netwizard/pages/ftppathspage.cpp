@@ -46,6 +46,7 @@ CFtpPathsPage::CFtpPathsPage(int pageId, std::string caption, int stepCount)
     AddEdit(IDC_WEB_ROOT, "FtpPathToWebRoot", 255, kFieldPath);
     AddControl(ControlKind::Button, IDC_COPY_WEB_ROOT, "CopyWebRootPath", ">>");
     AddControl(ControlKind::Note, IDC_WEB_ROOT_HINT, "WebRootHint", "(can be relative to the CGI-BIN directory)");
+    AddControl(ControlKind::Note, IDC_MODE_NOTE, "CatalogModeNote");
 }
 
 CFtpPathsPage::~CFtpPathsPage() {

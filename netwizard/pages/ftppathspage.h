@@ -37,6 +37,7 @@ public:
         IDC_WEB_ROOT_LABEL = 1017,
         IDC_CGI_BIN_HINT = 1018,
         IDC_WEB_ROOT_HINT = 1019,
+        IDC_MODE_NOTE = 1030,  // says so when the catalog directory was made writable for everybody
     };
 
     // The test files the page writes, and what they hold.

@@ -6,6 +6,7 @@
 #include "netwizard/frame/wizardcontroller.h"
 #include "netwizard/net/connections.h"
 #include "netwizard/net/ftpchmod.h"
+#include "netwizard/net/ftpconnectioncache.h"
 #include "netwizard/net/networkutils.h"
 #include "netwizard/net/proxysession.h"
 
@@ -79,12 +80,9 @@ bool CFtpServerPage::Derive() {
     CWaitDialog& progress = Progress();
     progress.SetStatus("Testing current settings", 0);
     if (progress.SetProgress(1, 0)) return false;
+    // Verify tries passive transfers, then active ones, and keeps the mode that worked.
     const bool before = r.m_bPassiveFtp;
-    for (bool passive : {true, false}) {
-        r.m_bPassiveFtp = passive;
-        if (Verify(true)) return true;
-        if (progress.IsCancelled() || Sheet().HasEndedWithError()) break;
-    }
+    if (Verify(true)) return true;
     r.m_bPassiveFtp = before;
     return false;
 }
@@ -132,26 +130,41 @@ bool CFtpServerPage::CheckLogin(bool quiet, int bar) {
                                        {ErrorTextOf(proxy.lastError())}));
         return false;
     }
-    progress.SetStatus(r.m_bPassiveFtp ? "Checking the server, username, and password for a passive connection"
-                                       : "Checking the server, username, and password for an active connection",
-                       bar);
-    if (progress.SetProgress(2, bar)) return false;
-
+    // Passive transfers first (most machines sit behind a router that refuses the
+    // server's data connections), then active ones; the mode that worked is kept.
     const ServerAddress server = SplitServerAddress(r.m_strFtpServerAddress, 21);
-    Error error;
-    auto connection = session->ConnectFtp(server.host, server.port, r.m_strFtpUserName, r.m_strFtpPassword,
-                                          r.m_bPassiveFtp);
-    if (!connection) {
-        error = connection.error();
-    } else {
-        // A new account's home is empty: an empty listing is a good one.
-        auto listing = (*connection)->List();
-        if (!listing) error = listing.error();
+    Error first;
+    for (const bool passive : {true, false}) {
+        progress.SetStatus(passive ? "Checking the server, username, and password for a passive connection"
+                                   : "Checking the server, username, and password for an active connection",
+                           bar);
+        if (progress.SetProgress(2, bar)) return false;
+        bool loggedIn = false;
+        const Error error = TryAccount(*session, server, passive, loggedIn);
+        if (error.code == 0) {
+            r.m_bPassiveFtp = passive;
+            return true;
+        }
+        if (passive) first = error;
+        // A refused login fails in either mode.
+        if (!loggedIn || progress.IsCancelled()) break;
     }
-    if (error.code == 0) return true;
-    if (!quiet) ShowWizardMessage(FtpConnectFailureText(r.m_strFtpServerAddress, error));
-    SetFocusControl(FocusForLoginError(error.code));
+    if (!quiet) ShowWizardMessage(FtpConnectFailureText(r.m_strFtpServerAddress, first));
+    SetFocusControl(FocusForLoginError(first.code));
     return false;
+}
+
+Error CFtpServerPage::TryAccount(inet::Session& session, const ServerAddress& server, bool passive, bool& loggedIn) {
+    NetworkSettings& r = Settings();
+    auto connection = AcquireFtpConnection(session, server.host, server.port, r.m_strFtpUserName, r.m_strFtpPassword,
+                                           passive);
+    loggedIn = static_cast<bool>(connection);
+    if (!connection) return connection.error();
+    // A new account's home is empty: an empty listing is a good one.
+    auto listing = (*connection)->List();
+    if (!listing) return listing.error();
+    ReleaseFtpConnection(std::move(*connection));
+    return {};
 }
 
 bool CFtpServerPage::CheckGreeting() {

@@ -1,14 +1,16 @@
 // CFtpServerPage: the FTP account with which the host uploads the site (host, user
 // name, password, passive transfers).
 //
-// Derive logs in with passive transfers, then with active ones, and keeps the mode
-// that works. Verify checks the host name, logs in and lists the login directory, and
-// warns once about the old Microsoft FTP service.
+// Verify (Next, and Derive in the automatic pass) checks the host name, logs in and
+// lists the login directory with passive transfers, then with active ones, keeps the
+// mode that works, and warns once about the old Microsoft FTP service.
 #pragma once
 
 #include <string>
 
 #include "netwizard/frame/verificationpage.h"
+#include "netwizard/net/proxysession.h"
+#include "platform/inet/inet.h"
 
 namespace kor::netwizard {
 
@@ -40,6 +42,9 @@ private:
     // Logs in and lists the login directory; false after the message (unless quiet)
     // with the focus on the field to blame.
     bool CheckLogin(bool quiet, int bar);
+    // Logs in and lists the login directory in one transfer mode; loggedIn tells a
+    // refused login from a failed transfer.
+    Error TryAccount(inet::Session& session, const ServerAddress& server, bool passive, bool& loggedIn);
     // The old Microsoft FTP service is named once (also when quiet); false then.
     bool CheckGreeting();
 

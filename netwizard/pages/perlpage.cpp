@@ -134,6 +134,7 @@ bool CPerlPage::Verify(bool quiet) {
     }
     SetFocusControl(IDC_PERL_PATH);
     m_bScriptNotRun = false;
+    m_bScriptRan = false;
     bool passed = true;
     try {
         RunTests(quiet, bar);
@@ -169,6 +170,8 @@ void CPerlPage::RunTests(bool quiet, int bar) {
     if (!Step("Checking the Perl version", 2, bar)) throw TestFailed;
     name = Upload(quiet, kPerlVersionScript);
     if (!TestPerlVersion(context, name)) throw TestFailed;
+    // Another Perl may be newer; what fails from here on fails with any of them.
+    m_bScriptRan = true;
     if (!Step("Checking server POSTing", 3, bar)) throw TestFailed;
     name = Upload(quiet, kPostScript);
     if (!TestPost(context, name)) throw TestFailed;
@@ -201,7 +204,8 @@ bool CPerlPage::Derive() {
     progress.SetStatus("Testing current settings", 0);
     if (progress.SetProgress(0, 0)) return false;
     if (Verify(true)) return true;
-    if (Sheet().HasEndedWithError()) return false;
+    // The script ran: the path and extension are right, the server lacks something.
+    if (Sheet().HasEndedWithError() || m_bScriptRan) return false;
 
     NetworkSettings& r = Settings();
     FlagScope secondBar(m_bUsesSecondBar, true);
@@ -219,7 +223,7 @@ bool CPerlPage::Derive() {
             if (progress.SetProgress(counter++, 0)) return false;
             bool nextExtension = false;
             if (Trial(extension, perl, nextExtension)) return true;
-            if (Sheet().HasEndedWithError()) return false;
+            if (Sheet().HasEndedWithError() || m_bScriptRan) return false;
             if (nextExtension) break;
         }
         // The servers cannot be reached: no other pair can do better.
@@ -237,7 +241,7 @@ bool CPerlPage::Derive() {
             for (const std::string& perl : candidates) {
                 bool nextExtension = false;
                 if (Trial(extension, perl, nextExtension)) return true;
-                if (Sheet().HasEndedWithError()) return false;
+                if (Sheet().HasEndedWithError() || m_bScriptRan) return false;
                 if (nextExtension) break;
             }
         }

@@ -55,6 +55,10 @@ private:
     // The location test showed that the server does not run the script at all (not
     // found, refused, no answer): other Perl paths cannot help with this extension.
     bool m_bScriptNotRun = false;
+    // The last Verify ran the location and version scripts with its Perl path and
+    // extension: a later test that failed is about the server, which no other pair
+    // changes.
+    bool m_bScriptRan = false;
     bool m_bConnectFailed = false;  // the last Verify could not reach the servers
     std::unique_ptr<ScriptSession> m_session;
     bool m_bGuessing = false;  // Derive keeps the connections between its trials

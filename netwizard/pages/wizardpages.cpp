@@ -1,7 +1,17 @@
 // The page orders and record bindings of the wizard.
 #include "netwizard/pages/wizardpages.h"
 
+#include "netwizard/net/ftpconnectioncache.h"
+#include "netwizard/pages/catalogmode.h"
+#include "platform/inet/inet.h"
+
 namespace kor::netwizard {
+
+PassConnections::~PassConnections() {
+    UndoCatalogChanges();  // a pass that did not finish leaves the catalog as it found it
+    CloseParkedFtpConnections();
+    inet::CloseIdleHttpConnections();
+}
 
 WizardPages::WizardPages() = default;
 

@@ -28,6 +28,16 @@
 
 namespace kor::netwizard {
 
+// Once every page is gone: undoes the catalog changes of a pass that did not finish,
+// logs out of the FTP connections and closes the HTTP connections the pages kept for
+// each other.
+struct PassConnections {
+    PassConnections() = default;
+    ~PassConnections();
+    PassConnections(const PassConnections&) = delete;
+    PassConnections& operator=(const PassConnections&) = delete;
+};
+
 class WizardPages {
 public:
     WizardPages();
@@ -40,6 +50,7 @@ public:
     std::vector<CVerificationPage*> Arrange(int sslMode, bool brochureOnly, NetworkSettings& mainRecord,
                                             NetworkSettings& secureRecord);
 
+    PassConnections connections;  // first: destroyed after the pages
     CIntroductionPage introduction;
     CSslUsagePage sslUsage;
     CProxyPage proxy;

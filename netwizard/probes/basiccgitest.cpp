@@ -9,6 +9,7 @@ namespace kor::netwizard {
 BasicCgiVerdict JudgeBasicCgiTest(bool quiet, int status, const std::string& statusText, const std::string& body) {
     if (status >= 200 && status <= 206) {
         if (body.find("Korvane Basic Cgi Test Succeeded") != std::string::npos) return BasicCgiVerdict::Passed;
+        if (body.find(kBasicCgiTestSourceLine) != std::string::npos) return BasicCgiVerdict::NotRun;
         probes::Show(quiet, "The wizard attempted to test the CGI-BIN URL by uploading a sample script and executing "
                             "it.  The response did not match the script which indicates that the CGI-BIN URL is not "
                             "correct.  Check the CGI-BIN URL.");

@@ -2,6 +2,7 @@
 #include "netwizard/probes/pagevariables.h"
 
 #include "netwizard/api/networksettings.h"
+#include "netwizard/net/proxysession.h"
 #include "netwizard/probes/scriptupload.h"
 #include "platform/registry.h"
 #include "platform/strings.h"
@@ -45,7 +46,17 @@ ScriptVariables PerlTestVariables(const NetworkSettings& record) {
     ScriptVariables v;
     v.Set("PERLPATH", record.m_strPerlPath);
     v.Set("B2B", record.m_bCustomerAccounts ? "TRUE" : "FALSE");
+    const ServerAddress target = SplitServerAddress(OutboundHttpTestServer(), 80);
+    v.Set("HTTPTESTHOST", target.host);
+    v.Set("HTTPTESTPORT", std::to_string(target.port));
     return v;
+}
+
+std::string OutboundHttpTestServer() {
+    const reg::Hive hive;
+    const std::string server =
+        str::Trim(hive.GetStringOr(reg::Root::LocalMachine, kWizardSettingsKey, "OutboundHttpTestServer", ""));
+    return server.empty() ? kDefaultOutboundHttpTestServer : server;
 }
 
 ScriptVariables CatalogPathVariables(const NetworkSettings& record) {

@@ -13,8 +13,16 @@ class NetworkSettings;
 
 // The CGI-BIN address page's basic test: PERLPATH = the page's test Perl path.
 ScriptVariables BasicCgiTestVariables(const std::string& perlPath);
-// The Perl page's scripts: PERLPATH, B2B ("TRUE" with customer accounts, else "FALSE").
+// The Perl page's scripts: PERLPATH, B2B ("TRUE" with customer accounts, else "FALSE"),
+// and the outbound HTTP test's target HTTPTESTHOST and HTTPTESTPORT
+// (OutboundHttpTestServer, port 80 unless it names one).
 ScriptVariables PerlTestVariables(const NetworkSettings& record);
+
+// The web server that the outbound HTTP test script asks for "/": HKLM
+// "SOFTWARE\Korvane\Storlane\NetSetupWizard" value OutboundHttpTestServer ("host"
+// or "host:port"); kDefaultOutboundHttpTestServer when it is missing or empty.
+inline constexpr const char* kDefaultOutboundHttpTestServer = "example.com";
+std::string OutboundHttpTestServer();
 // The catalog path scripts: PERLPATH and CATALOGPATH (CgiPathFromCgiBinToCatalog).
 ScriptVariables CatalogPathVariables(const NetworkSettings& record);
 // The directory tree's script: PERLPATH.

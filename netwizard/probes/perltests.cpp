@@ -5,6 +5,7 @@
 #include <map>
 
 #include "netwizard/api/networksettings.h"
+#include "netwizard/probes/pagevariables.h"
 #include "netwizard/probes/probetext.h"
 #include "netwizard/probes/scriptrequest.h"
 #include "platform/strings.h"
@@ -180,6 +181,9 @@ bool JudgeOutboundHttp(const ProbeContext& context, const ScriptAnswer& answer) 
     for (const auto& [key, line] : checks)
         if (!Passed(values, key)) list += line;
     if (!list.empty()) {
+        // What was asked of whom: the target is a setting, and a firewall may allow others.
+        list += "\r\nThe CGI script tried to fetch http://" + OutboundHttpTestServer() +
+                "/ (the wizard's setting OutboundHttpTestServer).\r\n";
         Show(context.quiet, "Some of the tests made to check that the web sever can establish a connection to a remote "
                             "server failed.\r\n\r\n" +
                                 list);

@@ -20,6 +20,40 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The connections the requests leave open (keep-alive) and their TLS sessions, shared
+// by every request of the process: a run of requests to one server goes over one
+// connection instead of a connection each.
+struct SharedConnections {
+    std::mutex use;                                   // the share itself
+    std::mutex parts[CURL_LOCK_DATA_LAST];            // what libcurl locks through it
+    CURLSH* share = nullptr;
+};
+
+SharedConnections& Shared() {
+    static SharedConnections shared;
+    return shared;
+}
+
+void LockPart(CURL*, curl_lock_data data, curl_lock_access, void*) { Shared().parts[data].lock(); }
+void UnlockPart(CURL*, curl_lock_data data, void*) { Shared().parts[data].unlock(); }
+
+// The share, made on first use (null when libcurl cannot make one: every request then
+// opens its own connection).
+CURLSH* ConnectionShare() {
+    SharedConnections& shared = Shared();
+    std::lock_guard<std::mutex> lock(shared.use);
+    if (!shared.share) {
+        shared.share = curl_share_init();
+        if (shared.share) {
+            curl_share_setopt(shared.share, CURLSHOPT_LOCKFUNC, LockPart);
+            curl_share_setopt(shared.share, CURLSHOPT_UNLOCKFUNC, UnlockPart);
+            curl_share_setopt(shared.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+            curl_share_setopt(shared.share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        }
+    }
+    return shared.share;
+}
+
 int CodeFromCurl(CURLcode rc) {
     switch (rc) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -140,6 +174,14 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(std::string verb, std::
 
 HttpRequest::~HttpRequest() = default;
 
+void CloseIdleHttpConnections() {
+    GlobalInit();
+    SharedConnections& shared = Shared();
+    std::lock_guard<std::mutex> lock(shared.use);
+    // A share still in use by a request elsewhere stays (libcurl refuses to free it).
+    if (shared.share && curl_share_cleanup(shared.share) == CURLSHE_OK) shared.share = nullptr;
+}
+
 Status HttpRequest::Send(std::string_view headers, std::string_view body) {
     GlobalInit();
     m_sent = false;
@@ -159,6 +201,7 @@ Status HttpRequest::Send(std::string_view headers, std::string_view body) {
 
     CURL* h = curl_easy_init();
     if (!h) return MakeError(kErrorNotEnoughMemory);
+    if (CURLSH* share = ConnectionShare()) curl_easy_setopt(h, CURLOPT_SHARE, share);
     Transfer t;
     t.request = this;
     curl_slist* list = nullptr;

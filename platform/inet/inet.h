@@ -255,6 +255,11 @@ private:
     std::shared_ptr<HttpConnectionSettings> m_s;
 };
 
+// Closes the connections that finished requests left open for the next ones (every
+// request of the process shares them: a run of requests to one server goes over one
+// connection). Requests under way keep theirs.
+void CloseIdleHttpConnections();
+
 class HttpRequest {
 public:
     ~HttpRequest();

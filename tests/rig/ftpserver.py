@@ -14,6 +14,7 @@ servers a shop meets on shared hosts:
     othersonly       the account owns nothing: it may write into a directory only
                      when the directory's mode lets everybody write (o+w)
     active           passive transfers (PASV, EPSV) are refused
+    passiveonly      active transfers (PORT, EPRT) are refused, as behind a router
 """
 import logging
 import os
@@ -73,6 +74,14 @@ class SharedHostHandler(FTPHandler):
         if cwd:
             self.fs.cwd = cwd
 
+    def _on_dtp_connection(self):
+        # pyftpdlib keeps the connector of an active data connection after it handed its
+        # socket over; the next PORT "closes" it again and so unregisters whatever
+        # connection has reused that descriptor meanwhile (a second control connection
+        # of a client that keeps its logins then hangs). It is done: forget it.
+        self._dtp_connector = None
+        return super()._on_dtp_connection()
+
     def _refuse_passive(self):
         if "active" in options_of(self.username):
             self.respond("502 Passive transfers are not allowed on this server.")
@@ -82,6 +91,20 @@ class SharedHostHandler(FTPHandler):
     def ftp_PASV(self, line):
         if not self._refuse_passive():
             return super().ftp_PASV(line)
+
+    def _refuse_active(self):
+        if "passiveonly" in options_of(self.username):
+            self.respond("501 PORT: active transfers cannot reach this client.")
+            return True
+        return False
+
+    def ftp_PORT(self, line):
+        if not self._refuse_active():
+            return super().ftp_PORT(line)
+
+    def ftp_EPRT(self, line):
+        if not self._refuse_active():
+            return super().ftp_EPRT(line)
 
     def ftp_EPSV(self, line):
         if not self._refuse_passive():

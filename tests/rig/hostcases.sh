@@ -8,16 +8,21 @@
 #   nomd5        Perl without Digest::MD5
 #   moved        the site moved: /~moved/ answers with the relative location "shop/",
 #                and /~moved/cgi/X with "../cgi-bin/X"
+#   nocgi        the cgi-bin hands every file out as it is: no CGI there at all
+#   passiveonly  the FTP server refuses active transfers (501 PORT), as for a
+#                machine behind a router
 # unusualperl, shortget and nomd5 run their programs through cgiexec.pl.
-hostcases_names="unusualperl cgionly shortget nomd5 moved"
+hostcases_names="unusualperl cgionly shortget nomd5 moved nocgi passiveonly"
 
 # hostcases_prepare DIR PASSWORD: the trees; prints the FTP account lines.
 hostcases_prepare() {
-  local dir="$1" password="$2" name
+  local dir="$1" password="$2" name options
   for name in $hostcases_names; do
     mkdir -p "$dir/cases/$name/public_html/cgi-bin" "$dir/cases/$name/public_html/kcatalog"
     printf '<html><body>Storlane rig: %s</body></html>\n' "$name" >"$dir/cases/$name/public_html/index.html"
-    printf 'case_%s\t%s\t%s\t%s\n' "$name" "$password" "$dir/cases/$name" "elradfmwMT"
+    options=""
+    [ "$name" = passiveonly ] && options=passiveonly
+    printf 'case_%s\t%s\t%s\t%s\t%s\n' "$name" "$password" "$dir/cases/$name" "elradfmwMT" "$options"
   done
   mkdir -p "$dir/cases/moved/public_html/shop"
   printf '<html><body>Storlane rig: the shop moved here</body></html>\n' >"$dir/cases/moved/public_html/shop/index.html"
@@ -33,6 +38,8 @@ hostcases_lighttpd() {
     echo "\$HTTP[\"url\"] =~ \"^/~$name/cgi-bin/\" {"
     if [ "$name" = cgionly ]; then
       echo "  cgi.assign = (\".cgi\" => \"\")"
+    elif [ "$name" = nocgi ]; then
+      echo "  cgi.assign = (\".no-cgi-here\" => \"\")"
     elif [ "$name" = moved ]; then
       echo "  cgi.assign = (\".pl\" => \"\", \".cgi\" => \"\")"
     else

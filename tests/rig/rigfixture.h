@@ -42,6 +42,10 @@ public:
             m_values[line.substr(0, eq)] = value;
         }
         m_started = true;
+        // The wizard's scripts test their outbound HTTP against the rig's web site
+        // (test sandboxes put it into their registries).
+        if (!Get("HTTP_PORT").empty())
+            ::setenv("KOR_TEST_OUTBOUND_HTTP_SERVER", ("127.0.0.1:" + Get("HTTP_PORT")).c_str(), 1);
         return true;
     }
 

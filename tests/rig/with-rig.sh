@@ -6,13 +6,18 @@
 #
 #   with-rig.sh SERVERS COMMAND [ARGS...]     (SERVERS as rig.sh --only takes them)
 #
+# KOR_RIG_STACK=apache starts the second shared host instead (rig-apache.sh: Apache
+# httpd and Pure-FTPd; servers ftp, http, https, smtp).
+#
 # Exit status: the command's; 1 when the rig does not start.
 set -u
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 servers=$1
 shift
+rig="$here/rig.sh"
+[ "${KOR_RIG_STACK:-}" = apache ] && rig="$here/rig-apache.sh"
 envfile="$(mktemp /tmp/kor-rig-run-XXXXXX)"
-if ! bash "$here/rig.sh" start --env "$envfile" --only "$servers" --watch $$ >/dev/null; then
+if ! bash "$rig" start --env "$envfile" --only "$servers" --watch $$ >/dev/null; then
   echo "with-rig.sh: the rig did not start" >&2
   rm -f "$envfile"
   exit 1
@@ -23,5 +28,5 @@ set -a
 set +a
 "$@"
 rc=$?
-bash "$here/rig.sh" stop --env "$envfile"
+bash "$rig" stop --env "$envfile"
 exit $rc

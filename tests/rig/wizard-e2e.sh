@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # wizard-e2e.sh: the whole network wizard against the rig, for each SSL mode and for a
-# brochure-only site. Builds what it needs (storlane-host, the wizard library and its
-# test files) in BUILD_DIR, configuring it first when it is not yet, starts the rig
+# brochure-only site, on both of the rig's shared hosts: lighttpd with the Python FTP
+# server (rig.sh), then Apache httpd with Pure-FTPd (rig-apache.sh). Builds what it
+# needs (storlane-host, the wizard library and its test files) in BUILD_DIR, configuring it first when it is not yet, starts the rig
 # (FTP, web site, its TLS port, mail), runs `storlane-host wizard --run` per mode with
 # only what a shop owner knows, checks every setting against what the rig implies, the
 # test message delivered and nothing left on the server, prints the settings of each
@@ -9,10 +10,10 @@
 #
 #   wizard-e2e.sh [BUILD_DIR]      (default: build)
 #
-# Exit status: 0 every pass proved what the rig implies; 1 otherwise, or when the build
-# or the rig failed.
+# Exit status: 0 every pass on both hosts proved what the rig implies; 1 otherwise, or
+# when the build or a rig failed.
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source="$(cd "$here/../.." && pwd)"
 build="${1:-build}"
@@ -21,4 +22,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target storlane-host NetSetupWizard wizard_data >/dev/null
 host="$(cd "$build" && pwd)/bin/storlane-host"
-exec bash "$here/with-rig.sh" ftp,http,https,smtp sh "$source/netwizard/api/tests/host_wizard_run_test.sh" "$host"
+rc=0
+for stack in lighttpd apache; do
+  echo "=== $stack"
+  KOR_RIG_STACK=$stack bash "$here/with-rig.sh" ftp,http,https,smtp \
+    sh "$source/netwizard/api/tests/host_wizard_run_test.sh" "$host" || rc=1
+done
+exit $rc

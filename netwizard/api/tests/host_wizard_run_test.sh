@@ -6,7 +6,11 @@
 # other value is proved on the rig and must be the one it implies; the test message
 # arrives, nothing is left on the server, and each page and the progress window are
 # pictured. Then a pass that confirms each setting, an early stop and the usage errors.
-# The settings of each pass are printed.
+# The settings of each pass are printed. A pass that fails takes back the catalog
+# directory it made, and no pass leaves it writable for everybody.
+# On either shared host of the rig: KOR_RIG_STACK=apache is Apache httpd with its
+# cgi-bin beside the web root htdocs/ and Pure-FTPd; otherwise lighttpd, whose web
+# root public_html/ holds the cgi-bin, and the Python FTP server.
 # usage: host_wizard_run_test.sh STORLANE_HOST    (run by tests/rig/with-rig.sh ftp,http,https,smtp)
 set -u
 host=$1
@@ -48,6 +52,10 @@ run() {
   if [ $(( $(mails) - before )) -ne "$sent" ]; then echo "$name: $(( $(mails) - before )) mails, not $sent"; fail=1; fi
   left=$(find "$KOR_RIG_DIR" -name 'Korvane*')
   if [ -n "$left" ]; then echo "$name: left on the server: $left"; fail=1; fi
+  # The shop's scripts run as the account's owner here: nobody else needs to write.
+  if [ "$(stat -c %a "$KOR_RIG_WWW/kcatalog" 2>/dev/null)" = 777 ]; then
+    echo "$name: the catalog directory is writable for everybody"; fail=1
+  fi
   echo "== $name: the settings"
   sed -n '/^Result=/,/^\[/{/^\[/d;/=$/d;p}' "$work/$name.out"
 }
@@ -61,18 +69,36 @@ expect() {
   done
 }
 
+# Where the shop's folders are on this host, as the FTP account and the scripts see them.
+if [ "${KOR_RIG_STACK:-}" = apache ]; then
+  cgiFolder=/cgi-bin/ catalogFolder=/htdocs/kcatalog/ scriptsCatalog=../htdocs/kcatalog/
+else
+  cgiFolder=/public_html/cgi-bin/ catalogFolder=/public_html/kcatalog/ scriptsCatalog=../kcatalog/
+fi
 # What the rig implies for the shop's site (NAME prefix: "" or "Ssl"; SITE: its address).
 implied() {
-  expect "$1" "${2}CgiBinUrl=${3}cgi-bin/" "${2}CatalogUrl=${3}kcatalog/" "${2}FtpPathToCgiBin=/public_html/cgi-bin/" \
-    "${2}CgiPathFromCgiBinToCatalog=../kcatalog/" "${2}FtpTransferMode=1" "${2}Codebase=./"
+  expect "$1" "${2}CgiBinUrl=${3}cgi-bin/" "${2}CatalogUrl=${3}kcatalog/" "${2}FtpPathToCgiBin=$cgiFolder" \
+    "${2}CgiPathFromCgiBinToCatalog=$scriptsCatalog" "${2}FtpTransferMode=1" "${2}Codebase=./"
 }
 common() {
   expect "$1" "HttpProxyMode=0" "FtpProxyMode=0" "PerlPath=/usr/bin/perl" "CgiExtension=.pl" \
-    "FtpPathFromCgiBinToCatalog=/public_html/kcatalog/" "ScriptExecutionDirectoryState=1" "MD5InstalledState=1" \
+    "FtpPathFromCgiBinToCatalog=$catalogFolder" "ScriptExecutionDirectoryState=1" "MD5InstalledState=1" \
     "NonParsedHeadersState=1" "VendorMailFlag=1" "EmailAddress=shop@example.com" \
     "SmtpServerAddress=127.0.0.1:$KOR_RIG_SMTP_PORT" "SmtpAuthRequired=1" "SmtpUserName=$KOR_RIG_SMTP_USER" \
     "Progress: Email Setup... done" "Page: Review"
 }
+
+# A pass that fails at its end (the mail login is wrong, and the script ends there)
+# takes back the catalog directory it made.
+rm -rf "$KOR_RIG_WWW/kcatalog"
+badMail="tick:VendorMailFlag,tick:SmtpAuthRequired,type:SmtpUserName=$KOR_RIG_SMTP_USER,type:SmtpPassword=wrong,next"
+# shellcheck disable=SC2086
+"$host" --home "$work/home" wizard --init $shop --run \
+  --press "$keep,next,type:WebSiteUrl=$site,next,type:CgiScriptId=77,next,$badMail" > "$work/failed.out" 2>&1
+if ! grep -q '^Result=2$' "$work/failed.out" || ! grep -q '^Page: Mail Server' "$work/failed.out" \
+   || [ -e "$KOR_RIG_WWW/kcatalog" ]; then
+  echo "failed pass: the catalog directory stayed or the pass did not reach the mail page"; cat "$work/failed.out"; fail=1
+fi
 
 # Passed by themselves: proxy, ISP, FTP account, FTP directories, CGI-BIN, Perl, catalog.
 # shellcheck disable=SC2086
@@ -99,7 +125,7 @@ expect mode2 "FtpServerAddress=$ftp" "SslFtpServerAddress=$ftp" "WebSiteUrl=$sec
 
 # shellcheck disable=SC2086
 run brochure 3 0 $shop --brochure --run --press "$keep,next,type:WebSiteUrl=${site}kcatalog,next,finish"
-expect brochure "FtpUserName=$KOR_RIG_SITE_USER" "WebSiteUrl=$site" "FtpPathFromCgiBinToCatalog=/public_html/kcatalog/"
+expect brochure "FtpUserName=$KOR_RIG_SITE_USER" "WebSiteUrl=$site" "FtpPathFromCgiBinToCatalog=$catalogFolder"
 
 # Confirm Each Setting: the same pass stops on every page, the values already found.
 # shellcheck disable=SC2086

@@ -4,6 +4,7 @@
 
 #include "netwizard/api/networksettings.h"
 #include "netwizard/net/connections.h"
+#include "netwizard/net/ftpconnectioncache.h"
 #include "netwizard/net/tests/testsupport.h"
 #include "tests/rig/rigfixture.h"
 
@@ -48,6 +49,38 @@ TEST_F(ConnectionsTest, LoginMessagesByErrorCode) {
         EXPECT_NE(log.find(c.start), std::string::npos) << c.name << ": " << log;
         EXPECT_EQ(log.find(c.password), std::string::npos) << c.name << ": the password leaked";
     }
+}
+
+TEST_F(ConnectionsTest, AClosedConnectionServesTheNextLoginOfItsAccountUnlessItFailedLast) {
+    testing::Sandbox box;
+    CloseParkedFtpConnections();
+    SessionPtr session;
+    FtpConnectionPtr connection;
+    ASSERT_TRUE(OpenFtpConnection(true, session, connection, m_record, nullptr, true));
+    const int logins = FtpCacheLogins();
+    CloseConnection(session, connection);
+    // Taken back where a new login would stand, in the cgi-bin when asked to.
+    ASSERT_TRUE(OpenFtpConnection(true, session, connection, m_record, nullptr, false));
+    std::string dir;
+    ASSERT_TRUE(GetFtpDirectory(*connection, dir));
+    EXPECT_EQ(dir, "/");
+    EXPECT_EQ(FtpCacheLogins(), logins);
+    // Another account (a password is part of it) logs in for itself.
+    NetworkSettings other = m_record;
+    other.m_strFtpUserName = rig().Get("SITE_USER");
+    other.m_strFtpPassword = rig().Get("SITE_PASSWORD");
+    SessionPtr otherSession;
+    FtpConnectionPtr otherConnection;
+    ASSERT_TRUE(OpenFtpConnection(true, otherSession, otherConnection, other, nullptr, false));
+    EXPECT_EQ(FtpCacheLogins(), logins + 1);
+    CloseConnection(otherSession, otherConnection);
+    // A connection whose last reply was an error is not trusted again.
+    EXPECT_FALSE(SetFtpDirectory(*connection, "/no-such-folder"));
+    CloseConnection(session, connection);
+    ASSERT_TRUE(OpenFtpConnection(true, session, connection, m_record, nullptr, false));
+    EXPECT_EQ(FtpCacheLogins(), logins + 2);
+    CloseConnection(session, connection);
+    CloseParkedFtpConnections();
 }
 
 TEST_F(ConnectionsTest, EntersTheCgiBinAndMovesAround) {

@@ -8,16 +8,27 @@
 #include <sstream>
 #include <string>
 
+#include "platform/registry.h"
+
 namespace kor::netwizard::testing {
 
 // Points the registry at an empty hive and the ui port at a script and a log, for
 // the lifetime of the object.
+// A running rig's web site as the target of the scripts' outbound HTTP test (see
+// tests/rig/rigfixture.h), in the registry KOR_REGISTRY names.
+inline void UseRigOutboundHttpServer() {
+    if (const char* server = getenv("KOR_TEST_OUTBOUND_HTTP_SERVER"))
+        (void)reg::Hive().SetString(reg::Root::LocalMachine, "SOFTWARE\\Korvane\\Storlane\\NetSetupWizard",
+                                    "OutboundHttpTestServer", server);
+}
+
 class Sandbox {
 public:
     explicit Sandbox(const std::string& answers = "") {
         char dir[] = "/tmp/kor-netwiz-XXXXXX";
         m_dir = mkdtemp(dir);
         setenv("KOR_REGISTRY", (m_dir + "/registry.reg").c_str(), 1);
+        UseRigOutboundHttpServer();
         setenv("KOR_UI_ANSWERS", answers.c_str(), 1);
         setenv("KOR_UI_LOG", log().c_str(), 1);
         for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ftp_proxy", "FTP_PROXY", "no_proxy", "NO_PROXY"})

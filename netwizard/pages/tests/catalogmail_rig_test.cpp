@@ -42,8 +42,24 @@ TEST_F(CatalogPathRigTest, CatalogTheScriptCannotWriteIsOpenedUpAndTestedAgain) 
     const std::string catalog = rig().www() + "/kcatalog";
     ASSERT_EQ(::chmod(catalog.c_str(), 0555), 0);
     EXPECT_TRUE(Pages().catalogPath.Verify(false)) << box.LogText();
-    EXPECT_EQ(ModeOf(catalog), 0777);
+    // The scripts run as the directory's owner: 0755 is enough, nobody else may write.
+    EXPECT_EQ(ModeOf(catalog), 0755);
+    EXPECT_EQ(Pages().catalogPath.Control(CCatalogPathPage::IDC_MODE_NOTE)->text, "");
     EXPECT_EQ(box.LogText(), "") << "the first run is quiet, the second one passes";
+    ::chmod(catalog.c_str(), 0755);
+}
+
+TEST_F(CatalogPathRigTest, TrialsThatDoNotReachTheCatalogChangeNoModes) {
+    // The first trial runs with whatever the host had, here nothing: the script cannot
+    // get there, which says nothing about the directory's mode.
+    Sandbox box;
+    NetworkSettings& r = VerifiedAccount("");
+    r.m_strCgiPathFromCgiBinToCatalog.clear();
+    const std::string catalog = rig().www() + "/kcatalog";
+    ASSERT_EQ(::chmod(catalog.c_str(), 0750), 0);
+    EXPECT_TRUE(Pages().catalogPath.Derive()) << box.LogText();
+    EXPECT_EQ(r.m_strCgiPathFromCgiBinToCatalog, "../kcatalog/");
+    EXPECT_EQ(ModeOf(catalog), 0750);
     ::chmod(catalog.c_str(), 0755);
 }
 

@@ -51,6 +51,29 @@ TEST_F(FtpPagesRigTest, DeriveKeepsTheTransferModeThatWorks) {
     }
 }
 
+TEST_F(FtpPagesRigTest, NextTriesPassiveThenActiveWhateverTheBoxSays) {
+    const struct {
+        const char* name;
+        std::string user, password;
+        bool passive;  // the mode that works; the box starts with the other one
+    } cases[] = {
+        {"active transfers refused (a machine behind a router)", "case_passiveonly", rig().Get("CASE_PASSWORD"), true},
+        {"passive transfers refused", rig().Get("ACTIVE_USER"), rig().Get("ACTIVE_PASSWORD"), false},
+    };
+    for (const auto& c : cases) {
+        PageSandbox box;
+        PagesWizard w;
+        w.Start();
+        w.main.m_strFtpServerAddress = test::Local(rig().Port("FTP"));
+        w.main.m_strFtpUserName = c.user;
+        w.main.m_strFtpPassword = c.password;
+        w.main.m_bPassiveFtp = !c.passive;
+        EXPECT_TRUE(w.pages->ftpServer.Verify(false)) << c.name << "\n" << box.Log();
+        EXPECT_EQ(w.main.m_bPassiveFtp, c.passive) << c.name;
+        EXPECT_EQ(box.Log().find("box\t"), std::string::npos) << c.name << box.Log();
+    }
+}
+
 TEST_F(FtpPagesRigTest, VerifyNamesWhatIsWrong) {
     const std::string server = test::Local(rig().Port("FTP"));
     const struct {
@@ -188,12 +211,20 @@ TEST_F(FtpPagesRigTest, DeriveFindsEachAccountsDirectories) {
         if (*c.catalogMode) {
             EXPECT_EQ(ListingLine(c.account, c.webRoot, "kcatalog").substr(0, 10), c.catalogMode);
         }
+        // Opened up for everybody only where the account could not write otherwise, and
+        // the page says so.
+        const bool opened = std::string(c.catalogMode) == "drwxrwxrwx";
+        EXPECT_EQ(w.pages->ftpPaths.Control(CFtpPathsPage::IDC_MODE_NOTE)->text.empty(), !opened);
         EXPECT_EQ(box.Log().find("box\t"), std::string::npos) << box.Log();
         // The CGI-BIN address page fetches the web site test page: it stays while the
         // page lives, and goes with it.
         EXPECT_EQ(Left().size(), 1u);
         w.Close();
         EXPECT_EQ(Left(), std::vector<std::string>{});
+        // The pass did not finish: the catalog directory it made is gone again.
+        if (*c.catalogMode) {
+            EXPECT_EQ(ListingLine(c.account, c.webRoot, "kcatalog"), "(not listed)");
+        }
     }
 }
 

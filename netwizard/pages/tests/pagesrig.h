@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "netwizard/frame/tests/frametestsupport.h"
+#include "netwizard/net/tests/testsupport.h"
 #include "netwizard/pages/proxytestservers.h"
 #include "netwizard/pages/wizardpages.h"
 #include "netwizard/probes/pagevariables.h"
@@ -31,6 +32,7 @@ public:
         char dir[] = "/tmp/kor-pages-XXXXXX";
         m_dir = ::mkdtemp(dir) ? dir : "/tmp";
         ::setenv("KOR_REGISTRY", (m_dir + "/registry.reg").c_str(), 1);
+        testing::UseRigOutboundHttpServer();
         for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ftp_proxy", "FTP_PROXY",
                               "no_proxy", "NO_PROXY"})
             ::unsetenv(v);

@@ -23,7 +23,7 @@ inline std::string WebRootOf(const testrig::Rig& rig, const std::string& caseNam
 // all accounts. Each must be empty after a test.
 inline std::vector<std::string> LeftOnTheServer(const testrig::Rig& rig) {
     std::vector<std::string> left;
-    for (const char* name : {"", "unusualperl", "cgionly", "shortget", "nomd5", "moved"}) {
+    for (const char* name : {"", "unusualperl", "cgionly", "shortget", "nomd5", "moved", "nocgi", "passiveonly"}) {
         for (const char* sub : {"/cgi-bin", "/kcatalog"})
             for (const std::string& file : testing::FilesIn(WebRootOf(rig, name) + sub))
                 left.push_back(WebRootOf(rig, name) + sub + "/" + file);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "netwizard/pages/tests/pagesrigsupport.h"
+#include "netwizard/probes/pagevariables.h"
+#include "platform/registry.h"
 
 namespace kor::netwizard {
 namespace {
@@ -124,6 +126,39 @@ TEST_F(ServerPagesRigTest, SecureCgiBinOnTheSameServerIsTheMainOneVerifiedWithMe
         << box.LogText();
 }
 
+TEST_F(ServerPagesRigTest, CgiBinGuessTriesTheExtensionsThePerlPageKnows) {
+    // ".pl" is handed out as a file there: ".cgi" proves the address, and the Perl
+    // page starts from it.
+    Sandbox box;
+    NetworkSettings& r = Account("cgionly");
+    r.m_strCgiBinUrl.clear();
+    r.m_strPerlPath = "/usr/bin/perl";
+    r.m_strCgiExtension = ".pl";
+    EXPECT_TRUE(Pages().cgiBinUrl.Derive()) << box.LogText();
+    EXPECT_EQ(r.m_strCgiBinUrl, r.m_strWebSiteUrl + "cgi-bin/");
+    EXPECT_EQ(r.m_strCgiExtension, ".cgi");
+    EXPECT_EQ(box.LogText().find("box\t"), std::string::npos) << box.LogText();
+    r.m_strCgiPathFromCgiBinToCatalog = "../kcatalog/";
+    EXPECT_TRUE(Pages().perl.Verify(true)) << box.LogText();
+}
+
+TEST_F(ServerPagesRigTest, CgiBinThatHandsScriptsOutAsFilesIsNamedNotBlamedOnTheAddress) {
+    Sandbox box;
+    NetworkSettings& r = Account("nocgi");
+    const std::string address = r.m_strWebSiteUrl + "cgi-bin/";
+    r.m_strCgiBinUrl = address;
+    EXPECT_FALSE(Pages().cgiBinUrl.Verify(false));
+    const std::string log = box.LogText();
+    EXPECT_NE(log.find("The web server returned the test script without running it.  The address " + address +
+                       " reaches your cgi-bin folder (/public_html/cgi-bin/ on the FTP server)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("CGI-BIN URL is not correct"), std::string::npos) << log;
+    // The automatic pass tries no other address: this one is right.
+    EXPECT_FALSE(Pages().cgiBinUrl.Derive());
+    EXPECT_EQ(r.m_strCgiBinUrl, address);
+}
+
 TEST_F(ProxyPagesRigTest, BasicCgiTestGoesThroughTheProxyWithItsLogin) {
     Sandbox box;
     NetworkSettings& r = Account("");
@@ -179,6 +214,27 @@ TEST_F(ServerPagesRigTest, CgiBinThatRunsOnlyDotCgi) {
     EXPECT_TRUE(Pages().perl.Derive());
     EXPECT_EQ(r.m_strCgiExtension, ".cgi");
     EXPECT_EQ(r.m_strPerlPath, "/usr/bin/perl");
+}
+
+TEST_F(ServerPagesRigTest, OutboundHttpTargetIsASettingAndNamedWhenItFails) {
+    Sandbox box;
+    NetworkSettings& r = VerifiedAccount("unusualperl");
+    r.m_strPerlPath = "/usr/bin/perl";
+    // Nothing listens there: the scripts run, but cannot fetch anything.
+    ASSERT_TRUE(reg::Hive().SetString(reg::Root::LocalMachine, kWizardSettingsKey, "OutboundHttpTestServer",
+                                      "127.0.0.1:1"));
+    // The shell search finds the host's Perl and its scripts run: no other Perl path or
+    // extension can change what the server cannot do, so the pass stops there.
+    EXPECT_FALSE(Pages().perl.Derive());
+    EXPECT_EQ(r.m_strPerlPath, rig().Get("CASE_PERL"));
+    EXPECT_EQ(r.m_strCgiExtension, ".pl");
+    EXPECT_EQ(box.LogText().find("box\t"), std::string::npos) << box.LogText();
+    EXPECT_FALSE(Pages().perl.Verify(false));
+    const std::string log = box.LogText();
+    EXPECT_NE(log.find(test::Escaped("The CGI script failed to open a connection to a remote server.\r\n")),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("tried to fetch http://127.0.0.1:1/"), std::string::npos) << log;
 }
 
 TEST_F(ServerPagesRigTest, PerlTestsOnServersThatLackSomething) {

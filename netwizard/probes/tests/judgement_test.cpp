@@ -227,6 +227,8 @@ TEST(BasicCgiTestTest, VerdictTable) {
         {"found but failed", 500, "", BasicCgiVerdict::Passed, ""},
         {"redirect", 302, "", BasicCgiVerdict::Redirected, ""},
         {"other page", 200, "<html>", BasicCgiVerdict::Failed, "The response did not match the script"},
+        // Handed out as a file: the page decides what to say.
+        {"source", 200, "#!/usr/bin/perl\n# KorvaneBasicCgiTest.pl: proves\n", BasicCgiVerdict::NotRun, ""},
         {"not found", 404, "", BasicCgiVerdict::Failed, "The web server returned (404)  Not Found"},
     };
     for (const Case& c : cases) {
