@@ -3,9 +3,10 @@
 // back and writes out the same bytes again.
 //
 // The host version is empty here (no registry), so seeds are documents written for
-// an empty host version, and the loader reads them whole. They are written by the
-// current document writer; one of an earlier document version is kept beside them,
-// as the site owners' older documents are still read.
+// an empty host version, and the loader reads them whole. Those named version-7-* are
+// written by the current document writer (they end with their checksum; one has a
+// changed text and must fail); the others are of earlier document versions, still
+// read, as the site owners' older documents are.
 #include <cstdlib>
 #include <fstream>
 #include <string>

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view own = builtin::kOwnMd5InitialValue;
     const std::string secret = "KorFuzzSecret";
 
-    (void)CheckRelaySignature(params, own);
+    (void)CheckRelaySignature(params, own, false);
+    (void)CheckRelaySignature(params, own, true);
     (void)CheckPspSignature(params, secret, own);
     (void)CheckAuthNetSignature(params, secret);
     const SignedPspSettings settings{secret, own, builtin::kSignedGroupPrime, builtin::kSignedPrivateExponent};
@@ -46,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                      std::string(end == std::string_view::npos ? std::string_view() : params.substr(end));
     const std::optional<SignedParameters> again = SplitSignedParameters(signedParams);
     if (again && again->signedText == split->signedText)
-        KOR_FUZZ_CHECK(CheckRelaySignature(signedParams, own), "a correctly signed text is accepted");
+        KOR_FUZZ_CHECK(CheckRelaySignature(signedParams, own, false), "a correctly signed text is accepted");
     return 0;
 }

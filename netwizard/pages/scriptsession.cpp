@@ -1,10 +1,14 @@
 // Connections and uploaded scripts of a page's server tests.
 #include "netwizard/pages/scriptsession.h"
 
+#include <csignal>
+#include <cstdlib>
+
 #include <algorithm>
 
 #include "netwizard/api/networksettings.h"
 #include "netwizard/probes/scriptupload.h"
+#include "netwizard/probes/uploadjournal.h"
 
 namespace kor::netwizard {
 
@@ -27,9 +31,25 @@ bool ScriptSession::ConnectFtp(bool quiet, ui::ProgressWindow* progress) {
 
 void ScriptSession::Upload(bool quiet, const std::string& localName, const std::string& serverName,
                            ScriptVariables& variables, ui::ProgressWindow* progress) {
-    // Remembered before the upload: whatever happens, the clean-up looks for it.
+    // Remembered before the upload: whatever happens, the clean-up looks for it; the
+    // journal is the clean-up of a pass that is killed before it gets there.
     if (!HasUploaded(serverName)) m_uploaded.push_back(serverName);
+    (void)JournalUpload(m_record, serverName);
     UploadTestScript(quiet, localName, serverName, *m_ftp, variables, progress, m_record);
+    KillIfTestAsks(localName);
+}
+
+void ScriptSession::KillIfTestAsks(const std::string& localName) {
+    // Tests only: a wizard killed right after the test file of this name (without its
+    // folder) went up.
+    const char* kill = std::getenv("KOR_TEST_WIZARD_KILL_AFTER_UPLOAD");
+    if (kill == nullptr) return;
+    const size_t sep = localName.find_last_of("\\/");
+    if (localName.substr(sep == std::string::npos ? 0 : sep + 1) == kill) ::raise(SIGKILL);
+}
+
+void ScriptSession::Forget(const std::string& serverName) {
+    if (m_ftp && DeleteTestScript(*m_ftp, serverName)) JournalRemoved(m_record, serverName);
 }
 
 bool ScriptSession::HasUploaded(const std::string& serverName) const {
@@ -39,13 +59,12 @@ bool ScriptSession::HasUploaded(const std::string& serverName) const {
 void ScriptSession::Delete(const std::string& serverName) {
     const auto it = std::find(m_uploaded.begin(), m_uploaded.end(), serverName);
     if (it == m_uploaded.end()) return;
-    if (m_ftp) DeleteTestScript(*m_ftp, serverName);
+    Forget(serverName);
     m_uploaded.erase(it);
 }
 
 void ScriptSession::DeleteAll() {
-    if (m_ftp)
-        for (const std::string& name : m_uploaded) DeleteTestScript(*m_ftp, name);
+    for (const std::string& name : m_uploaded) Forget(name);
     m_uploaded.clear();
 }
 

@@ -62,6 +62,10 @@ public:
     }
 
 private:
+    // Deletes one script from the server and, once it is gone, from the journal.
+    void Forget(const std::string& serverName);
+    static void KillIfTestAsks(const std::string& localName);
+
     NetworkSettings& m_record;
     SessionPtr m_ftpSession, m_httpSession, m_catalogSession;
     FtpConnectionPtr m_ftp;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "netwizard/probes/uploadjournal.h"
 #include "netwizard/ui/wizarddriver.h"
 #include "netwizard/ui/wizardsheet.h"
 #include "platform/qt/qtuiport.h"
@@ -91,6 +92,8 @@ int RunWizardModal(LibraryState& library) {
     int result = kWizardResultCancel;
     {
         std::optional<ui::WaitCursor> wait(std::in_place);
+        // Scripts a killed pass left on the user's server go before anything else.
+        (void)RemoveUnfinishedUploads(library.main, library.secure);
         WizardOptions options;
         options.confirmEachDefault = library.confirmEachDefault;
         options.brochureOnly = library.brochureOnly;

@@ -38,6 +38,10 @@ private:
 class Archive;
 class Object;
 
+// The CRC-32 of ISO-HDLC (the one of zip, PNG and Ethernet) of `bytes`: a file
+// that carries it shows any damage to one byte, and most other damage.
+uint32_t Crc32(std::string_view bytes);
+
 // What the archive knows of a class: its stored name, the schema it writes and how
 // to make an empty object of it when loading.
 struct ClassInfo {
@@ -73,6 +77,8 @@ public:
     // The size of the whole input (loading): no offset into text the archive holds
     // can lie beyond it.
     size_t InputSize() const { return m_in.size(); }
+    // Loading: the whole input. Storing: what was written so far.
+    std::string_view Bytes() const { return m_storing ? std::string_view(m_out) : m_in; }
 
     // --- storing ---
     void WriteUInt8(uint8_t v);

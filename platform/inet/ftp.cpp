@@ -52,6 +52,12 @@ bool ThreeDigits(std::string_view line) {
 
 }  // namespace
 
+std::string ByteSizeText(size_t bytes) {
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 std::string ToNetAscii(std::string_view data) {
     std::string out;
     out.reserve(data.size() + data.size() / 16 + 2);
@@ -240,9 +246,21 @@ struct FtpDetail {
         return {};
     }
 
+    // More data than `limit`: the server is broken or hostile. The data channel goes,
+    // and the control connection with it: the transfer's closing reply may never come.
+    static Error TooMuchData(FtpConnection& c, std::string_view verb, size_t limit) {
+        ::close(c.m_fd);
+        c.m_fd = -1;
+        c.m_pending.clear();
+        return Error{"The FTP server sent more than " + ByteSizeText(limit) + " in answer to " + std::string(verb) +
+                         "; the transfer was stopped there.",
+                     kErrorInvalidServerResponse};
+    }
+
     // TYPE, data channel, the command, the transfer itself and the closing reply.
+    // A download holds at most `limit` bytes.
     static Result<std::string> Transfer(FtpConnection& c, TransferType type, std::string_view verb,
-                                        std::string_view arg, const std::string* upload) {
+                                        std::string_view arg, const std::string* upload, size_t limit = 0) {
         if (HasLineBreakOrNul(verb) || HasLineBreakOrNul(arg)) return Refused("name");
         Status t = Simple(c, "TYPE", type == TransferType::Ascii ? "A" : "I", 2);
         if (!t) return t.error();
@@ -264,6 +282,7 @@ struct FtpDetail {
                 IoResult io = ReceiveSome(ch->data.fd(), buf, sizeof buf, c.m_timeouts.receive);
                 if (io.status == IoStatus::Closed) break;
                 if (!io.ok()) return FromIo(io);
+                if (received.size() + io.bytes > limit) return TooMuchData(c, verb, limit);
                 try {
                     received.append(buf, io.bytes);
                 } catch (const std::bad_alloc&) {
@@ -425,7 +444,7 @@ Status FtpConnection::PutFile(std::string_view remoteName, std::string_view data
 
 Result<std::string> FtpConnection::GetFile(std::string_view remoteName, TransferType type) {
     if (HasLineBreakOrNul(remoteName)) return Refused("file name");
-    auto r = FtpDetail::Transfer(*this, type, "RETR", remoteName, nullptr);
+    auto r = FtpDetail::Transfer(*this, type, "RETR", remoteName, nullptr, kMaxFtpDownload);
     if (!r) return r.error();
     if (type == TransferType::Ascii) return FromNetAscii(*r);
     return r;
@@ -436,7 +455,7 @@ Result<std::string> FtpConnection::CommandWithData(std::string_view command, Tra
     size_t sp = command.find(' ');
     std::string_view verb = command.substr(0, sp);
     std::string_view arg = sp == std::string_view::npos ? std::string_view{} : command.substr(sp + 1);
-    return FtpDetail::Transfer(*this, type, verb, arg, nullptr);
+    return FtpDetail::Transfer(*this, type, verb, arg, nullptr, kMaxFtpListing);
 }
 
 Result<std::string> FtpConnection::Command(std::string_view command) {
@@ -494,7 +513,7 @@ std::optional<FtpFileInfo> ParseListLine(const std::string& line) {
 }  // namespace
 
 Result<std::vector<FtpFileInfo>> FtpConnection::List(std::string_view path) {
-    auto data = FtpDetail::Transfer(*this, TransferType::Ascii, "LIST", path, nullptr);
+    auto data = FtpDetail::Transfer(*this, TransferType::Ascii, "LIST", path, nullptr, kMaxFtpListing);
     if (!data) return data.error();
     std::vector<FtpFileInfo> out;
     size_t start = 0;

@@ -99,8 +99,14 @@ struct Transfer {
     std::string headers;
     std::string reason;
     std::string body;
+    size_t maxBody = 0;
     bool outOfMemory = false;
+    bool tooLarge = false;  // the body passed maxBody: the transfer was stopped
+    bool headerBlockTooLarge = false;  // ... or the header block passed kMaxHeaderBlock
 };
+
+// No real server sends header blocks anywhere near this long.
+constexpr size_t kMaxHeaderBlock = 256 * 1024;
 
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -117,6 +123,10 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
             t->reason = std::string(reason);
         }
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+        if (t->headers.size() + line.size() > kMaxHeaderBlock) {
+            t->tooLarge = t->headerBlockTooLarge = true;
+            return 0;
+        }
         t->headers.append(line);
         t->headers += "\r\n";
     } catch (const std::bad_alloc&) {
@@ -133,6 +143,10 @@ int OnTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 size_t OnBody(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
+    if (size * n > t->maxBody - t->body.size()) {
+        t->tooLarge = true;
+        return 0;  // a body that never ends is not held in memory
+    }
     try {
         t->body.append(data, size * n);
     } catch (const std::bad_alloc&) {
@@ -204,6 +218,7 @@ Status HttpRequest::Send(std::string_view headers, std::string_view body) {
     if (CURLSH* share = ConnectionShare()) curl_easy_setopt(h, CURLOPT_SHARE, share);
     Transfer t;
     t.request = this;
+    t.maxBody = c.maxBody;
     curl_slist* list = nullptr;
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -291,6 +306,14 @@ Status HttpRequest::Send(std::string_view headers, std::string_view body) {
     curl_easy_cleanup(h);
 
     if (t.outOfMemory) return MakeError(kErrorNotEnoughMemory);
+    if (t.headerBlockTooLarge)
+        return Error{"The server's answer headers are longer than " + ByteSizeText(kMaxHeaderBlock) +
+                         "; the transfer was stopped there.",
+                     kErrorInvalidServerResponse};
+    if (t.tooLarge)
+        return Error{"The server's answer is longer than " + ByteSizeText(c.maxBody) +
+                         ", more than this request expects; the transfer was stopped there.",
+                     kErrorInvalidServerResponse};
     if (rc != CURLE_OK) {
         // A proxy that refuses a tunnel still answered: let the caller see its status.
         if (rc == CURLE_PEER_FAILED_VERIFICATION) return MakeError(CodeFromCertificate(verifyResult));

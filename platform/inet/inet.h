@@ -69,7 +69,18 @@ inline constexpr uint32_t kFlagNoAutoRedirect = 0x00200000u;
 enum class AccessType { Preconfig = 0, Direct = 1, Proxy = 3 };
 enum class TransferType { Ascii = 1, Binary = 2 };
 
-// Upper bounds for every wait. The defaults are the original library's.
+// Upper bounds on what a server may make us hold. Beyond them the transfer stops and
+// fails with kErrorInvalidServerResponse and a message that says which bound was met;
+// the wizard's listings, test pages and script answers are far smaller.
+inline constexpr size_t kMaxFtpListing = 4 * 1024 * 1024;    // LIST and CommandWithData
+inline constexpr size_t kMaxFtpDownload = 512 * 1024;        // GetFile
+inline constexpr size_t kDefaultMaxHttpBody = 512 * 1024;    // HttpConnection::SetBodyLimit
+
+// "4 MiB", "512 KiB", "100 bytes": a bound as people read it.
+std::string ByteSizeText(size_t bytes);
+
+// Upper bounds for every wait. The defaults are the original library's. A transfer
+// that stops moving for `receive` fails with kErrorTimeout, whatever it received.
 struct Timeouts {
     std::chrono::milliseconds connect{60000};
     std::chrono::milliseconds receive{30000};
@@ -184,13 +195,14 @@ public:
     Status Remove(std::string_view name);
     // ASCII: each line end (LF or CR LF) goes out as one CR LF.
     Status PutFile(std::string_view remoteName, std::string_view data, TransferType type);
-    // ASCII: CR LF line ends come back as LF.
+    // ASCII: CR LF line ends come back as LF. At most kMaxFtpDownload bytes.
     Result<std::string> GetFile(std::string_view remoteName, TransferType type);
     // LIST of the current directory (or of path), parsed (Unix and DOS styles);
-    // "." and ".." are left out.
+    // "." and ".." are left out. At most kMaxFtpListing bytes.
     Result<std::vector<FtpFileInfo>> List(std::string_view path = {});
     // A command that answers through a data connection (for example "LIST"): the data
-    // as received (ASCII: CR LF kept as sent).
+    // as received (ASCII: CR LF kept as sent). At most kMaxFtpListing bytes.
+    // A transfer beyond its bound closes the connection (later calls fail with 12019).
     Result<std::string> CommandWithData(std::string_view command, TransferType type);
     // A command without data; the final reply ("" never). 4xx/5xx give 12003.
     Result<std::string> Command(std::string_view command);
@@ -228,6 +240,7 @@ struct HttpConnectionSettings {
     Timeouts timeouts;
     std::string proxyUser, proxyPassword;
     std::function<bool()> abortCheck;  // polled while a request waits; true gives it up
+    size_t maxBody = kDefaultMaxHttpBody;  // a longer response body fails the request
 };
 
 class HttpConnection {
@@ -245,6 +258,10 @@ public:
     // connection is under way; when it returns true the request ends with
     // kErrorOperationCancelled. An empty function: requests run to their end.
     void SetAbortCheck(std::function<bool()> check) { m_s->abortCheck = std::move(check); }
+
+    // The most body bytes a response of this connection's requests may bring (from
+    // their next Send on); a longer one fails Send with kErrorInvalidServerResponse.
+    void SetBodyLimit(size_t bytes) { m_s->maxBody = bytes; }
 
     // verb "GET", "HEAD", "POST"; object is path and query. flags: kFlag*.
     std::unique_ptr<HttpRequest> OpenRequest(std::string verb, std::string object, uint32_t flags);

@@ -83,11 +83,12 @@ std::string AuthNetSecret(std::string_view merchantId, std::string_view merchant
     return std::string(merchantPassword) + std::string(merchantId);
 }
 
-bool CheckRelaySignature(std::string_view parameters, std::string_view ownInitialHex) {
+bool CheckRelaySignature(std::string_view parameters, std::string_view ownInitialHex, bool acceptStandardMd5) {
     const std::optional<Md5InitialValue> own = ParseMd5InitialValue(ownInitialHex);
     const std::optional<SignedParameters> split = SplitSignedParameters(parameters);
     if (!own || !split) return false;
-    return MatchesEitherDigest(split->signedText, split->signature, *own);
+    if (acceptStandardMd5) return MatchesEitherDigest(split->signedText, split->signature, *own);
+    return EqualsNoCaseConstantTime(split->signature, Md5Hex(split->signedText, &*own));
 }
 
 bool CheckPspSignature(std::string_view parameters, std::string_view sharedSecret,

@@ -31,10 +31,12 @@ std::string PspSharedSecret(std::string_view merchantId, std::string_view mercha
 std::string AuthNetSecret(std::string_view merchantId, std::string_view merchantPassword,
                           std::string_view fallbackWord);
 
-// RelayControl: the signature equals, ignoring case, the hex MD5 of the signed text alone, in own
-// mode (ownInitialHex, see ParseMd5InitialValue) or in standard mode. False when the text does
-// not split or the initial value setting is empty or malformed.
-bool CheckRelaySignature(std::string_view parameters, std::string_view ownInitialHex);
+// RelayControl: the signature equals, ignoring case, the hex MD5 of the signed text alone in own
+// mode (ownInitialHex, see ParseMd5InitialValue). The standard MD5 of the signed text needs no
+// secret at all, so anybody can make one: it is accepted only when acceptStandardMd5 says the
+// provider signs that way. False when the text does not split or the initial value setting is
+// empty or malformed.
+bool CheckRelaySignature(std::string_view parameters, std::string_view ownInitialHex, bool acceptStandardMd5);
 
 // PspControl: as RelayControl over signed text + "&" + sharedSecret. False also when the secret
 // is empty.

@@ -9,7 +9,9 @@
 #include "psp/crypto/builtin_defaults.h"
 #include "psp/crypto/envelope.h"
 #include "psp/crypto/signatures.h"
+#include "platform/registry.h"
 #include "platform/strings.h"
+#include "platform/uiport.h"
 
 namespace kor::psp {
 namespace {
@@ -37,17 +39,18 @@ protected:
         return true;
     }
 
-    // Attribute names become Perl variable names: only identifiers may pass.
+    // Attribute names become Perl variable names: only identifiers may pass, and the
+    // user is told which name stopped the generation.
     bool AppendAfterUrl(std::string& out) override {
         const RelayScriptAttributes attrs = LoadRelayScriptAttributes(*Database(), Record()->Id());
         for (const auto& [name, value] : attrs.plain) {
             const std::string trimmed = str::Trim(name);
-            if (!IsPerlIdentifier(trimmed)) return false;
+            if (!IsPerlIdentifier(trimmed)) return RefuseAttributeName(name);
             out += StringLine("$s" + trimmed, value);
         }
         const std::string server = Setting("ServerPublicValue", builtin::kRelayServerPublicValue);
         for (const auto& [base, value] : attrs.encrypted) {
-            if (!IsPerlIdentifier(base)) return false;
+            if (!IsPerlIdentifier(base)) return RefuseAttributeName(base);
             auto envelope = MakeRelayEnvelopeHex(value, server);
             if (!envelope) return false;  // never write a value the server cannot open
             out += StringLine("$s" + base, *envelope);
@@ -55,12 +58,35 @@ protected:
         return true;
     }
 
+    // Always false, after the message.
+    bool RefuseAttributeName(const std::string& name) {
+        ui::Current().MessageBox(
+            str::Format("The provider attribute '%s' cannot be written to the settings file: its name becomes a Perl "
+                        "variable name, so it must start with a letter or an underscore and hold only letters, digits "
+                        "and underscores.\n\nRename the attribute and generate the file again. The previous settings "
+                        "file was kept.",
+                        name.c_str()),
+            Traits().caption, ui::Buttons::Ok, ui::Icon::Error);
+        return false;
+    }
+
     std::unique_ptr<ConfigPage> MakePage() override {
         return std::make_unique<RelayControlPage>(Traits().caption, *Record(), *Database(), m_attributes);
     }
 
     bool CheckSignatureImpl(const std::string& parameters) override {
-        return CheckRelaySignature(parameters, Setting("OwnMd5InitialValue", builtin::kOwnMd5InitialValue));
+        return CheckRelaySignature(parameters, Setting("OwnMd5InitialValue", builtin::kOwnMd5InitialValue),
+                                   SignsWithStandardMd5());
+    }
+
+    // A standard MD5 signature needs no secret, so it is taken only from a provider that
+    // is set to sign that way: DWORD StandardMd5Signature = 1 under the module's key,
+    // sub-key Providers\<provider id>. Anything else (missing, 0, a text) is off.
+    bool SignsWithStandardMd5() {
+        const reg::Hive hive;
+        const std::string key = ModuleSettingsKey(Traits().name) + "\\Providers\\" + std::to_string(Record()->Id());
+        auto value = hive.GetDword(reg::Root::LocalMachine, key, "StandardMd5Signature");
+        return value.ok() && value->has_value() && **value == 1;
     }
 
 private:

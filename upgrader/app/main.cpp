@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
             rc = qapp->exec();
         }
         // Failures the user was told about still make the run a failed one.
-        if (rc == 0 && (doc.FailedItemCount() > 0 || doc.LastSaveFailed())) rc = 1;
+        if (rc == 0 && (doc.FailedItemCount() > 0 || doc.FailedWriteCount() > 0 || doc.LastSaveFailed())) rc = 1;
     }
     app.ExitInstance();
     return rc;

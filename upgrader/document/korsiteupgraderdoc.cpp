@@ -55,8 +55,18 @@ std::vector<const archive::ClassInfo*> DocumentClasses() {
     return {&CTemplateUpgrade::kClass, &CScriptUpgrade::kClass, &CTemplateFile::kClass, &CTemplateChunk::kClass};
 }
 
-[[noreturn]] void BadDocument(const char* why) {
+[[noreturn]] void BadDocument(const std::string& why) {
     throw archive::ArchiveError(archive::ArchiveError::Cause::BadFormat, why);
+}
+
+// The last 4 bytes of a document with a checksum are the CRC-32 of all before them.
+void CheckChecksum(std::string_view bytes) {
+    if (bytes.size() < 8) BadDocument("the document is too short to hold its checksum");
+    const std::string_view body = bytes.substr(0, bytes.size() - 4);
+    uint32_t stored = 0;
+    for (int i = 3; i >= 0; --i) stored = (stored << 8) | static_cast<unsigned char>(bytes[body.size() + i]);
+    if (archive::Crc32(body) != stored)
+        BadDocument("its checksum does not match its contents (the file was changed or damaged after it was saved)");
 }
 
 bool IsKnownChoice(int n) { return n == -1 || n == 0 || n == 2 || n == 6 || n == 7; }
@@ -159,7 +169,7 @@ bool CKorSiteUpgraderDoc::OnNewDocument() {
     }
     ui::WaitCursor wait;
     UpgradeAll();
-    if (m_nFailedItems > 0) {
+    if (m_nFailedItems > 0 || !m_failedWrites.empty()) {
         // A document would hide the failed rows for good; without one the next run
         // prepares the job again, and the job is not marked done.
         m_bModified = false;
@@ -172,7 +182,7 @@ bool CKorSiteUpgraderDoc::OnNewDocument() {
 
 bool CKorSiteUpgraderDoc::OnOpenDocument(const std::string& strPath) {
     m_bFinishedWithoutUser = false;
-    if (!LoadDocument(strPath)) return false;
+    if (!LoadDocument(strPath)) return OnLoadFailed(strPath);
     m_strPathName = strPath;
     m_bModified = false;
     if (m_strHostVersion == GetHostVersion()) {
@@ -191,6 +201,27 @@ bool CKorSiteUpgraderDoc::OnOpenDocument(const std::string& strPath) {
     }
     // An earlier host version's upgrade: keep the file aside and start again.
     DeleteContents();
+    if (!RenameAside(strPath)) return false;
+    return OnNewDocument();
+}
+
+bool CKorSiteUpgraderDoc::OnLoadFailed(const std::string& strPath) {
+    const std::string why = m_strLoadFailure;
+    switch (m_loadFailure) {
+    case LoadFailureKind::Unreadable:
+        Box(str::Format(kMsgDocumentUnreadable, strPath.c_str(), why.c_str()), ui::Buttons::Ok, ui::Icon::Error);
+        return false;
+    case LoadFailureKind::Damaged: break;
+    default: Box(kMsgLoadFailure, ui::Buttons::Ok, ui::Icon::Error); return false;
+    }
+    // Nothing in the program gets past a damaged document; the rows still describe the
+    // job, so it can be prepared again. The damaged file stays (for support) under a
+    // new name. No is the default: nobody there means nothing changes.
+    std::string strAside = AsideName(strPath, 1);
+    for (int n = 2; n <= 999 && fs::Exists(strAside); ++n) strAside = AsideName(strPath, n);
+    const std::string question = str::Format(kMsgAskSetDamagedAside, strPath.c_str(), why.c_str(), strAside.c_str());
+    if (ui::Current().MessageBox(question, kAppCaption, ui::Buttons::YesNo, ui::Icon::Error, 1) != ui::Answer::Yes)
+        return false;
     if (!RenameAside(strPath)) return false;
     return OnNewDocument();
 }
@@ -325,10 +356,7 @@ void CKorSiteUpgraderDoc::UpgradeAll(bool bSkipConflicts) {
     for (long long i = 0; i < nItems; ++i) {
         CTemplateUpgrade& item = *m_items[static_cast<size_t>(i)];
         const bool skip = bSkipConflicts && HasConflicts(item);
-        if (item.m_nStatus == kStatusAwaitingApproval && !skip && !item.Upgrade()) {
-            const std::string path = item.m_pUpgradedFile ? item.m_pUpgradedFile->m_strPath : item.m_strName;
-            Box(str::Format(kMsgUpgradeError, path.c_str()));
-        }
+        if (item.m_nStatus == kStatusAwaitingApproval && !skip) (void)UpgradeItem(item);
         progress->SetPercent(Percent(i, nItems));
         if (progress->WasCancelPressed() && Box(kMsgAskCancelUpgrade, ui::Buttons::YesNo) == ui::Answer::Yes) {
             UpdateAllViews(kHintItemList, nullptr);
@@ -386,11 +414,14 @@ void CKorSiteUpgraderDoc::Serialize(archive::Archive& ar) {
         ar.WriteObject(Owns(m_pCurrent) ? m_pCurrent : nullptr);
         ar.WriteBool(m_bAllDone);
         for (const Rgb& c : m_colors) ar.WriteUInt32(ColorValue(c));
+        ar.WriteUInt32(archive::Crc32(ar.Bytes()));
         return;
     }
     const int32_t nVersion = ar.ReadInt32();
     if (nVersion < 1 || nVersion > kDocumentVersion)
-        throw archive::ArchiveError(archive::ArchiveError::Cause::BadSchema, "unknown document version");
+        throw archive::ArchiveError(archive::ArchiveError::Cause::BadSchema,
+                                    str::Format("unknown document version %d", nVersion));
+    if (nVersion >= kFirstVersionWithChecksum) CheckChecksum(ar.Bytes());
     const int32_t nChoice = nVersion >= 4 ? ar.ReadInt32() : g_nUserChoice;
     m_strHostVersion = nVersion >= 3 ? ar.ReadString() : std::string();
     m_nItemCount = nVersion >= 2 ? ar.ReadInt32() : kVersion1ItemCount;
@@ -417,26 +448,34 @@ void CKorSiteUpgraderDoc::Serialize(archive::Archive& ar) {
         BadDocument("the current item is not in the item list");
     }
     m_bAllDone = ar.ReadInt32() != 0;
-    if (nVersion < 5) return;
-    std::array<Rgb, kChunkColorCount> colors;
-    for (Rgb& c : colors) {
-        const uint32_t v = ar.ReadUInt32();
-        if (v > 0xFFFFFF) BadDocument("a chunk colour out of range");
-        c = Rgb{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16)};
+    if (nVersion >= 5) {
+        std::array<Rgb, kChunkColorCount> colors;
+        for (Rgb& c : colors) {
+            const uint32_t v = ar.ReadUInt32();
+            if (v > 0xFFFFFF) BadDocument("a chunk colour out of range");
+            c = Rgb{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16)};
+        }
+        m_colors = colors;
     }
-    m_colors = colors;
+    if (nVersion >= kFirstVersionWithChecksum) (void)ar.ReadUInt32();  // checked before anything was read
+    // A version number damaged into an older one reads the rest in another layout:
+    // whatever it leaves over shows it.
+    if (ar.Remaining() != 0) BadDocument("there are bytes after the end of the document");
 }
 
 void CKorSiteUpgraderDoc::ReportLoadFailure(const std::string& strWhy) {
-    (void)strWhy;  // the user gets the standard text; the cause is for debugging only
-    Box(kMsgLoadFailure, ui::Buttons::Ok, ui::Icon::Error);
+    Box(std::string(kMsgLoadFailure) + "\n\nThe upgrade document '" + m_strPathName + "' cannot be used: " + strWhy + ".",
+        ui::Buttons::Ok, ui::Icon::Error);
 }
 
 bool CKorSiteUpgraderDoc::LoadDocument(const std::string& strPath) {
     DeleteContents();
+    m_loadFailure = LoadFailureKind::None;
+    m_strLoadFailure.clear();
     Result<std::string> bytes = fs::ReadFile(strPath);
     if (!bytes) {
-        ReportLoadFailure(bytes.error().message);
+        m_loadFailure = LoadFailureKind::Unreadable;
+        m_strLoadFailure = bytes.error().message;
         return false;
     }
     const int nChoiceBefore = g_nUserChoice;
@@ -444,12 +483,14 @@ bool CKorSiteUpgraderDoc::LoadDocument(const std::string& strPath) {
     m_nItemCount = 0;
     m_pProgress = CSmallProgress::Create(kTitleLoading, true);
     std::string why;
+    LoadFailureKind kind = LoadFailureKind::Damaged;
     try {
         archive::Archive ar(*bytes, DocumentClasses());
         ar.SetProgress([this] { ProgressStep(); });
         Serialize(ar);
     } catch (const archive::ArchiveError& e) {
         why = e.what();
+        if (e.cause() == archive::ArchiveError::Cause::Cancelled) kind = LoadFailureKind::Cancelled;
     } catch (const std::exception& e) {
         // Anything else a damaged file provokes (allocation included) is a failed load too.
         why = e.what();
@@ -459,7 +500,9 @@ bool CKorSiteUpgraderDoc::LoadDocument(const std::string& strPath) {
     if (why.empty()) return true;
     DeleteContents();
     g_nUserChoice = nChoiceBefore;
-    ReportLoadFailure(why);
+    m_loadFailure = kind;
+    // The archive's own prefix says nothing to the user.
+    m_strLoadFailure = why.rfind("archive: ", 0) == 0 ? why.substr(9) : why;
     return false;
 }
 
@@ -519,12 +562,19 @@ void CKorSiteUpgraderDoc::OnUpgradeTemplate() {
     if (!CanUpgradeTemplate()) return;
     if (HasConflicts(*m_pCurrent) && !AskDefaultNo(str::Format(kMsgAskUpgradeConflict, m_pCurrent->m_strName.c_str())))
         return;
-    if (m_pCurrent->Upgrade()) {
-        UpdateAllViews(kHintItemUpgraded, m_pCurrent);
-        return;
+    if (UpgradeItem(*m_pCurrent)) UpdateAllViews(kHintItemUpgraded, m_pCurrent);
+}
+
+bool CKorSiteUpgraderDoc::UpgradeItem(CTemplateUpgrade& item) {
+    const std::string path = item.m_pUpgradedFile ? item.m_pUpgradedFile->m_strPath : item.m_strName;
+    if (item.Upgrade()) {
+        m_failedWrites.erase(path);
+        return true;
     }
-    const std::string path = m_pCurrent->m_pUpgradedFile ? m_pCurrent->m_pUpgradedFile->m_strPath : m_pCurrent->m_strName;
+    // The run must not end as a success while a file it settled was never written.
+    m_failedWrites.insert(path);
     Box(str::Format(kMsgUpgradeError, path.c_str()));
+    return false;
 }
 
 bool CKorSiteUpgraderDoc::CanUpgradeSite() const {

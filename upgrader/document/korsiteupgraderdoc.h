@@ -38,11 +38,13 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-// Document file format version written; 1 to 6 are read. Version 5 adds the six
+// Document file format version written; 1 to 7 are read. Version 5 adds the six
 // chunk colours at the end; older versions keep the colours the document has.
 // Version 6 stores the files in their compact form (each text once), which the
-// versions before it never hold.
-inline constexpr int32_t kDocumentVersion = 6;
+// versions before it never hold. Version 7 ends with the CRC-32 of every byte before
+// it, so that a damaged document is always noticed; no version has bytes after its end.
+inline constexpr int32_t kDocumentVersion = 7;
+inline constexpr int32_t kFirstVersionWithChecksum = 7;
 // The chunk colours, by the index of their state: 0 Standard Text, 1 User Modified,
 // 2 New Theme, 3 Deleted, 4 New User, 5 Conflict.
 inline constexpr int kChunkColorCount = 6;
@@ -60,6 +62,12 @@ inline constexpr const char* kMenuUpgradeSite = "Upgrade &Site";
 
 // Texts.
 inline constexpr const char* kMsgLoadFailure = "Failed to open document.";
+inline constexpr const char* kMsgDocumentUnreadable =
+    "Failed to open document.\n\nThe upgrade document '%s' cannot be read: %s.";
+inline constexpr const char* kMsgAskSetDamagedAside =
+    "Failed to open document.\n\nThe upgrade document '%s' is damaged: %s.\n\nPress 'Yes' to set it aside (it is "
+    "renamed to '%s' and kept, never deleted) and prepare the upgrade of your site again from the job's files.\n"
+    "Press 'No' to leave it as it is and close the Site Upgrader.";
 inline constexpr const char* kMsgSaveFailure = "Failed to save document.";
 inline constexpr const char* kMsgInitFailed =
     "The Upgrader could not initialize itself. Some files necessary for its initialization are missing, please "
@@ -143,15 +151,21 @@ public:
     int FailedItemCount() const { return m_nFailedItems; }
     // The last save of this run did not reach the disk.
     bool LastSaveFailed() const { return m_bLastSaveFailed; }
+    // Site files this run settled but could not write (each was reported, by name),
+    // less those written by a later try.
+    int FailedWriteCount() const { return static_cast<int>(m_failedWrites.size()); }
 
     // --- the file ---
     // Writes the document through a temporary file and a rename; shows the
     // save-failure message and leaves the old file when cancelled or failing. Once
     // a document with every item done is on disk, the job's status becomes 3.
     bool OnSaveDocument(const std::string& strPath);
-    // Reads a document; on any failure shows the load-failure message and leaves
-    // an empty document. Nothing on disk changes.
+    // Reads a document; on any failure leaves an empty document and the cause in
+    // LoadFailure() (nothing is shown: the caller decides). Nothing on disk changes.
     bool LoadDocument(const std::string& strPath);
+    enum class LoadFailureKind { None, Unreadable, Damaged, Cancelled };
+    LoadFailureKind LoadFailure() const { return m_loadFailure; }
+    const std::string& LoadFailureCause() const { return m_strLoadFailure; }
     void Serialize(archive::Archive& ar);
     // One item read or written: the small window's percentage, and Cancel.
     void ProgressStep();
@@ -205,6 +219,11 @@ public:
 private:
     bool RenameAside(const std::string& strPath);
     void ReportLoadFailure(const std::string& strWhy);
+    // A document that did not load: says which file and why; a damaged one may be set
+    // aside (renamed) and the job prepared afresh. The result of OnOpenDocument.
+    bool OnLoadFailed(const std::string& strPath);
+    // Upgrade of one item, from a command: the failure message names the file.
+    bool UpgradeItem(CTemplateUpgrade& item);
     // Prepares the job's rows whose ids are not in `skip`, appending their items.
     bool Prepare(const std::set<long>& skip);
     // Prepares the rows of the job that no item of the loaded document stands for.
@@ -218,6 +237,9 @@ private:
     bool m_bFinishedWithoutUser = false;
     int m_nFailedItems = 0;
     bool m_bLastSaveFailed = false;
+    LoadFailureKind m_loadFailure = LoadFailureKind::None;
+    std::string m_strLoadFailure;
+    std::set<std::string> m_failedWrites;  // upgraded-file paths; see FailedWriteCount
     bool m_bJobDoneDue = false;  // every item is done; the job's status 3 waits for the save
     std::vector<CUpgraderView*> m_views;
 };

@@ -136,16 +136,34 @@ TEST_F(PspControls, RelayVariablesTimeStampSanityAndEnvelopes) {
     EXPECT_EQ(parts[4], *RelaySanityDigest(builtin::kRelaySanityConstant, t));
 }
 
-TEST_F(PspControls, RelayRefusesAttributeNamesThatAreNotIdentifiers) {
-    const int32_t id = AddProvider();
-    AddAttribute(id, "Good", "VALUE", "1");
-    auto d = Initialised(kRelay, id);
-    ASSERT_EQ(Call(d, "GenerateOCCScript", {m_site}), "0");
-    const std::string before = SettingsFile();
-    AddAttribute(id, "x = 1; system('id'); my $y", "VALUE", "2");
-    EXPECT_EQ(Call(d, "GenerateOCCScript", {m_site}), "-1");
-    EXPECT_EQ(SettingsFile(), before);
-    EXPECT_EQ(OutputFolder(m_site + "Common/Output"), std::vector<std::string>{"OCCProcessor.fil"});
+// A name that is no Perl identifier stops the generation with a message naming it; the
+// previous settings file stays.
+TEST_F(PspControls, RelayRefusesAttributeNamesThatAreNotIdentifiersAndSaysWhich) {
+    const struct { const char* name; const char* type; } cases[] = {
+        {"x = 1; system('id'); my $y", "VALUE"},
+        {"1st", "VALUE"},
+        {"store-front", "VALUE"},
+        {"Key-2_Hash", "ENCRYPT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t id = AddProvider();
+        AddAttribute(id, "Good", "VALUE", "1");
+        auto d = Initialised(kRelay, id);
+        ASSERT_EQ(Call(d, "GenerateOCCScript", {m_site}), "0");
+        const std::string before = SettingsFile();
+        AddAttribute(id, c.name, c.type, "2");
+        if (std::string(c.type) == "ENCRYPT") AddAttribute(id, "Key-2", "VALUE", "secret");
+        TakeUiLog();
+        EXPECT_EQ(Call(d, "GenerateOCCScript", {m_site}), "-1");
+        const std::string shown = TakeUiLog();
+        const std::string named = std::string(c.type) == "ENCRYPT" ? "Key-2" : c.name;
+        EXPECT_NE(shown.find("The provider attribute '" + named + "' cannot be written to the settings file"),
+                  std::string::npos) << shown;
+        EXPECT_NE(shown.find("must start with a letter or an underscore"), std::string::npos) << shown;
+        EXPECT_EQ(SettingsFile(), before);
+        EXPECT_EQ(OutputFolder(m_site + "Common/Output"), std::vector<std::string>{"OCCProcessor.fil"});
+    }
 }
 
 TEST_F(PspControls, RelayFailsOnAnInvalidServerValueOrEmptySanityConstant) {
@@ -176,7 +194,7 @@ std::vector<SignatureCase> SignatureCases() {
     const std::string authSecret = "s3cretM-1";
     return {
         {"relay own MD5", kRelay, "X=1&" + s + "&SN=" + Md5Hex(s, &kOwn), "X=1&" + s + "&SN=" + Md5Hex(s + "x", &kOwn)},
-        {"relay standard MD5", kRelay, "X=1&" + s + "&SN=" + str::ToUpper(Md5Hex(s)), "X=1&" + s + "&SN=00"},
+        {"relay own MD5 upper case", kRelay, "X=1&" + s + "&SN=" + str::ToUpper(Md5Hex(s, &kOwn)), "X=1&" + s + "&SN=00"},
         {"psp own MD5", kPsp, "X=1&" + s + "&SN=" + Md5Hex(s + "&s3cret", &kOwn), "X=1&" + s + "&SN=" + Md5Hex(s + "&other", &kOwn)},
         {"signed type 1", kSigned, "X=1&ST=1&" + s + "&SN=" + Md5Hex(s + "&s3cret"), "X=1&ST=1&" + s + "&SN=" + Md5Hex(s + "&s3cre")},
         {"authorize.net", kAuthNet, "x_trans_id=42&x_amount=9.99&SN=" + Md5Hex(authSecret + "42" + "9.99", nullptr, true),
@@ -197,6 +215,29 @@ TEST_F(PspControls, CheckSignatureGoodAndBadThroughDispatch) {
     auto cash = Initialised(kCashPay, id);
     EXPECT_EQ(Call(cash, "CheckSignature", {""}), "TRUE");
     EXPECT_EQ(Call(cash, "CheckSignature", {"ON=1&SN=bad"}), "TRUE");
+}
+
+// A notification signed with the standard MD5 of its text needs no secret: anybody can make one.
+// It passes only for a provider set to sign that way, and that setting is the provider's own.
+TEST_F(PspControls, RelayTakesAStandardMd5SignatureOnlyFromAProviderSetToSignSo) {
+    const std::string s = "ON=77&AM=1.00&CU=EUR";
+    const std::string forged = "X=1&" + s + "&SN=" + Md5Hex(s);
+    const int32_t id = AddProvider();
+    const int32_t other = AddProvider();
+    const auto providerKey = [](int32_t provider) {
+        return "SOFTWARE\\Korvane\\Storlane\\PaymentModules\\RelayControl\\Providers\\" + std::to_string(provider);
+    };
+    EXPECT_EQ(Call(Initialised(kRelay, id), "CheckSignature", {forged}), "FALSE") << "refused by default";
+
+    reg::Hive hive;
+    ASSERT_TRUE(hive.SetString(reg::Root::LocalMachine, providerKey(id), "StandardMd5Signature", "1").ok());
+    EXPECT_EQ(Call(Initialised(kRelay, id), "CheckSignature", {forged}), "FALSE") << "a text is not the setting";
+    ASSERT_TRUE(hive.SetDword(reg::Root::LocalMachine, providerKey(id), "StandardMd5Signature", 1).ok());
+    EXPECT_EQ(Call(Initialised(kRelay, id), "CheckSignature", {forged}), "TRUE") << "the provider signs so";
+    EXPECT_EQ(Call(Initialised(kRelay, id), "CheckSignature", {"X=1&" + s + "&SN=" + Md5Hex(s + "x")}), "FALSE");
+    EXPECT_EQ(Call(Initialised(kRelay, other), "CheckSignature", {forged}), "FALSE") << "another provider";
+    ASSERT_TRUE(hive.SetDword(reg::Root::LocalMachine, providerKey(id), "StandardMd5Signature", 0).ok());
+    EXPECT_EQ(Call(Initialised(kRelay, id), "CheckSignature", {forged}), "FALSE") << "switched off again";
 }
 
 TEST_F(PspControls, EmptySecretNeverVerifies) {

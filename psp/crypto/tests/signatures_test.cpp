@@ -39,22 +39,30 @@ TEST(CryptoSplitSignedParameters, Markers) {
         EXPECT_FALSE(SplitSignedParameters(bad).has_value()) << bad;
 }
 
-TEST(CryptoRelaySignature, EitherDigestInEitherCase) {
-    const struct { const char* name; std::string params; bool valid; } cases[] = {
-        {"own digest", Params(OwnMd5(kSigned)), true},
-        {"own digest upper case", Params(Upper(OwnMd5(kSigned))), true},
-        {"standard digest", Params(StdMd5(kSigned)), true},
-        {"standard digest upper case", Params(Upper(StdMd5(kSigned))), true},
-        {"digest of other text", Params(OwnMd5(kSigned + "x")), false},
-        {"digest one digit short", Params(OwnMd5(kSigned).substr(1)), false},
-        {"empty signature", Params(""), false},
-        {"no ON", "MID=7&AM=1&SN=" + OwnMd5("AM=1"), false},
-        {"no SN", "MID=7&" + kSigned + "&XN=" + OwnMd5(kSigned), false},
+// The own digest is the provider's scheme; the standard digest of the signed text needs no secret
+// (anybody can forge it) and passes only for a provider set to sign that way.
+TEST(CryptoRelaySignature, OwnDigestAlwaysStandardDigestOnlyWhenTheProviderSignsSo) {
+    const struct { const char* name; std::string params; bool byDefault, withStandard; } cases[] = {
+        {"own digest", Params(OwnMd5(kSigned)), true, true},
+        {"own digest upper case", Params(Upper(OwnMd5(kSigned))), true, true},
+        {"standard digest (forgeable)", Params(StdMd5(kSigned)), false, true},
+        {"standard digest upper case", Params(Upper(StdMd5(kSigned))), false, true},
+        {"digest of other text", Params(OwnMd5(kSigned + "x")), false, false},
+        {"standard digest of other text", Params(StdMd5(kSigned + "x")), false, false},
+        {"digest one digit short", Params(OwnMd5(kSigned).substr(1)), false, false},
+        {"empty signature", Params(""), false, false},
+        {"no ON", "MID=7&AM=1&SN=" + OwnMd5("AM=1"), false, false},
+        {"no SN", "MID=7&" + kSigned + "&XN=" + OwnMd5(kSigned), false, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(CheckRelaySignature(c.params, kOwnHex), c.valid) << c.name;
-    EXPECT_FALSE(CheckRelaySignature(Params(OwnMd5(kSigned)), ""));
-    EXPECT_FALSE(CheckRelaySignature(Params(StdMd5(kSigned)), ""));
-    EXPECT_FALSE(CheckRelaySignature(Params(OwnMd5(kSigned)), "not an initial value"));
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckRelaySignature(c.params, kOwnHex, false), c.byDefault) << c.name;
+        EXPECT_EQ(CheckRelaySignature(c.params, kOwnHex, true), c.withStandard) << c.name << " (standard MD5 on)";
+    }
+    for (bool standard : {false, true}) {
+        EXPECT_FALSE(CheckRelaySignature(Params(OwnMd5(kSigned)), "", standard));
+        EXPECT_FALSE(CheckRelaySignature(Params(StdMd5(kSigned)), "", standard));
+        EXPECT_FALSE(CheckRelaySignature(Params(OwnMd5(kSigned)), "not an initial value", standard));
+    }
 }
 
 TEST(CryptoPspSignature, SharedSecretAndBothDigests) {

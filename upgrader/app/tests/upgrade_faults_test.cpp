@@ -242,6 +242,97 @@ TEST_F(UpgradeFlow, FailedSaveOfAReviewRunExitsNonZero) {
     EXPECT_EQ(FileStatus(m), "0");
 }
 
+// A folder made read-only: a read-only bind mount over itself for root (whom file
+// modes do not stop), else its mode. Undone by the destructor.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::string dir) : m_dir(std::move(dir)) {
+        if (::geteuid() != 0) {
+            m_chmod = ::chmod(m_dir.c_str(), 0555) == 0;
+            return;
+        }
+        auto bind = proc::Run("mount", {"--bind", m_dir, m_dir});
+        if (!bind || bind->exitCode != 0) return;
+        m_mounted = true;
+        auto ro = proc::Run("mount", {"-o", "remount,bind,ro", m_dir});
+        m_readOnly = ro && ro->exitCode == 0;
+    }
+    ~ReadOnlyFolder() {
+        if (m_mounted) (void)proc::Run("umount", {m_dir});
+        if (m_chmod) (void)::chmod(m_dir.c_str(), 0755);
+    }
+    bool ok() const { return m_chmod || m_readOnly; }
+
+private:
+    std::string m_dir;
+    bool m_chmod = false, m_mounted = false, m_readOnly = false;
+};
+
+// "Upgrade Site" in a run where no settled file can be written: every failure is
+// named, the run exits 1, nothing is claimed; once the folder is writable again the
+// same command finishes the upgrade.
+TEST_F(UpgradeFlow, UpgradeSiteThatCouldNotWriteExitsOneAndNamesEachFile) {
+    const std::string m = AddFile("pages/m.html", kMergeOld, kMergeUser, kMergeNew);
+    const std::string n = AddFile("pages/n.html", kMergeOld, kMergeUser, kMergeNew);
+    const RunResult review = Upgrade("yes,yes");  // review merges; save on closing
+    ASSERT_EQ(review.rc, 0) << review.out << review.ui;
+    ASSERT_TRUE(fs::Exists(Doc()));
+    const Env commands{{"KOR_UPGRADER_COMMANDS", "upgrade-site,save"}};
+    {
+        ReadOnlyFolder readOnly(P("site/pages"));  // the document beside it can be saved
+        if (!readOnly.ok()) GTEST_SKIP() << "the pages folder cannot be made read-only here";
+        const RunResult failed = Upgrade("yes", "", commands);
+        EXPECT_EQ(failed.rc, 1) << failed.out << failed.ui;
+        for (const char* name : {"site/pages/m.html", "site/pages/n.html"})
+            EXPECT_NE(failed.ui.find("Error upgrading file. Please ensure that the file '" + P(name) + "' is writable."),
+                      std::string::npos)
+                << name << "\n" << failed.ui;
+        EXPECT_EQ(Read("site/pages/m.html"), kMergeUser);
+        EXPECT_EQ(FileStatus(m), "0");
+        EXPECT_EQ(FileStatus(n), "0");
+        EXPECT_EQ(JobStatus(), "1");
+        EXPECT_EQ(failed.ui.find("Failed to save document."), std::string::npos) << failed.ui;
+    }
+    const RunResult fixed = Upgrade("yes", "", commands);
+    EXPECT_EQ(fixed.rc, 0) << fixed.out << fixed.ui;
+    EXPECT_EQ(Read("site/pages/m.html"), kMerged);
+    EXPECT_EQ(Read("site/pages/n.html"), kMerged);
+    EXPECT_EQ(FileStatus(m), "2");
+    EXPECT_EQ(JobStatus(), "3");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// A document damaged after it was saved (a byte changed inside a text): the run names
+// the file and the cause and exits 1, changing nothing; answering Yes sets it aside and
+// prepares the job again, asking the question about merges again.
+TEST_F(UpgradeFlow, DamagedDocumentIsNamedSetAsideOnYesAndTheJobPreparedAgain) {
+    const std::string m = AddFile("m.html", kMergeOld, kMergeUser, kMergeNew);
+    ASSERT_EQ(Upgrade("yes,yes").rc, 0);  // review merges; save on closing
+    std::string damaged = Read("site/shop.ksu");
+    const size_t at = damaged.find("ONE mine");
+    ASSERT_NE(at, std::string::npos);
+    damaged[at] = 'X';
+    ASSERT_TRUE(fs::WriteFileAtomic(Doc(), damaged).ok());
+
+    const std::string named = "The upgrade document '" + Doc() + "' is damaged: its checksum does not match";
+    const RunResult refused = Upgrade("");  // nobody answers: No
+    EXPECT_EQ(refused.rc, 1) << refused.out << refused.ui;
+    EXPECT_NE(refused.ui.find(named), std::string::npos) << refused.ui;
+    EXPECT_EQ(Read("site/shop.ksu"), damaged);
+    EXPECT_FALSE(fs::Exists(P("site/shop_1.ksu")));
+
+    const RunResult again = Upgrade("yes,yes,yes");  // set aside; review merges; save on closing
+    EXPECT_EQ(again.rc, 0) << again.out << again.ui;
+    EXPECT_NE(again.ui.find(named), std::string::npos) << again.ui;
+    EXPECT_EQ(Count(again.ui, kQuestion), 1u) << again.ui;
+    EXPECT_EQ(Read("site/shop_1.ksu"), damaged);
+    EXPECT_EQ(FileStatus(m), "0");
+    const RunResult opens = Upgrade("yes", "", {{"KOR_UPGRADER_COMMANDS", "upgrade-site,save"}});
+    EXPECT_EQ(opens.rc, 0) << opens.out << opens.ui;
+    EXPECT_EQ(Read("site/m.html"), kMerged);
+    EXPECT_EQ(JobStatus(), "3");
+}
+
 // The id of a process that has ended: a shell that printed its own.
 std::string GonePid() {
     auto run = proc::Run("/bin/sh", {"-c", "echo $$"});

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <fstream>
 #include <dirent.h>
 
 #include "enginetestutil.h"
@@ -289,6 +290,78 @@ TEST_F(DocTest, TruncatedDocumentsNeverLoad) {
     dir.Write("shop.ksu", whole);
     CKorSiteUpgraderDoc doc(&job);
     EXPECT_TRUE(doc.OnOpenDocument(docPath));
+}
+
+// Every byte of a saved document matters: changed in any way, the document does not
+// load, and the message names the file and the cause. Nobody there to answer means
+// the file stays as it is.
+TEST_F(DocTest, AnyDamagedByteIsNoticedNamedAndLeftAlone) {
+    MakeJob();
+    Answers("yes");
+    {
+        CKorSiteUpgraderDoc doc(&job);
+        ASSERT_TRUE(doc.OnNewDocument()) << UiLog();
+        ASSERT_TRUE(doc.OnSaveDocument(docPath));
+    }
+    const std::string whole = dir.Read("shop.ksu");
+    ASSERT_GT(whole.size(), 100u);
+    const std::string named = "Failed to open document.\\n\\nThe upgrade document '" + docPath + "' is damaged: ";
+    bool sawChecksum = false;
+    // Every byte of the header and the start of the first item, then every 29th; one bit
+    // flipped, or the whole byte.
+    for (size_t at = 0; at < whole.size(); at += (at < 300 ? 1 : 29)) {
+        for (const unsigned char flip : {static_cast<unsigned char>(1u << (at % 8)), static_cast<unsigned char>(0xFF)}) {
+            std::string damaged = whole;
+            damaged[at] = static_cast<char>(static_cast<unsigned char>(damaged[at]) ^ flip);
+            // A plain write: the scratch folder's atomic one syncs the disk, hundreds of times here.
+            std::ofstream(docPath, std::ios::binary | std::ios::trunc) << damaged;
+            test::ScriptAnswers("", dir.Path("damaged.log"));
+            CKorSiteUpgraderDoc doc(&job);
+            ASSERT_FALSE(doc.OnOpenDocument(docPath)) << "byte " << at << " ^ " << int(flip);
+            EXPECT_TRUE(doc.m_items.empty());
+            const std::string log = dir.Read("damaged.log");
+            ASSERT_NE(log.find(named), std::string::npos) << "byte " << at << " ^ " << int(flip) << "\n" << log;
+            EXPECT_EQ(dir.Read("shop.ksu"), damaged);
+            EXPECT_FALSE(dir.Exists("shop_1.ksu"));
+            sawChecksum = sawChecksum || log.find("its checksum does not match") != std::string::npos;
+            ::unlink(dir.Path("damaged.log").c_str());
+        }
+    }
+    EXPECT_TRUE(sawChecksum) << "damage the layout does not show is named by the checksum";
+}
+
+// Yes sets the damaged document aside, unchanged, and prepares the job again from its
+// rows (the question about merges comes again); the copy set aside stays.
+TEST_F(DocTest, DamagedDocumentSetAsideAndTheJobPreparedAgain) {
+    MakeJob();
+    Answers("yes");
+    {
+        CKorSiteUpgraderDoc doc(&job);
+        ASSERT_TRUE(doc.OnNewDocument()) << UiLog();
+        ASSERT_TRUE(doc.OnSaveDocument(docPath));
+    }
+    std::string damaged = dir.Read("shop.ksu");
+    const size_t at = damaged.find("mine");
+    ASSERT_NE(at, std::string::npos);
+    damaged[at] = 'M';  // an edit inside a text: the layout still reads
+    dir.Write("shop.ksu", damaged);
+    dir.Write("shop_1.ksu", "an older document set aside before");
+
+    Answers("yes,no");  // set it aside; then: no review, every merge is settled
+    g_nUserChoice = kChoiceNotAsked;
+    CKorSiteUpgraderDoc doc(&job);
+    EXPECT_FALSE(doc.OnOpenDocument(docPath));
+    EXPECT_TRUE(doc.FinishedWithoutUser()) << UiLog();
+    const std::string log = UiLog();
+    EXPECT_NE(log.find("The upgrade document '" + docPath + "' is damaged: its checksum does not match"),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("renamed to '" + dir.Path("shop_2.ksu") + "'"), std::string::npos) << log;
+    EXPECT_NE(log.find("have been manually amended"), std::string::npos) << "the job is prepared again\n" << log;
+    EXPECT_EQ(dir.Read("shop_2.ksu"), damaged);
+    EXPECT_EQ(dir.Read("shop_1.ksu"), "an older document set aside before");
+    CKorSiteUpgraderDoc fresh(&job);
+    EXPECT_TRUE(fresh.LoadDocument(docPath)) << fresh.LoadFailureCause();
+    EXPECT_EQ(fresh.m_items.size(), 3u);
 }
 
 TEST_F(DocTest, CancelledSaveLeavesTheOldDocumentAndNoTemporaryFile) {
