@@ -8,6 +8,10 @@
 # In each case korsite-merge and `storlane-host demo upgrade` run from the installed
 # paths, with a clean environment (nothing points back into the build tree).
 set -u
+case "${1:-}" in  # help before anything runs; an unknown option is a usage error
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -*) echo "install_test.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
+esac
 mode=${1:?mode}
 build=$(cd "${2:?build folder}" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kor-install-XXXXXX")
