@@ -100,9 +100,9 @@ std::optional<int> AnswerHelp(const Args& args, const char* usage, bool versionI
 std::optional<int> RequireInitialisedHome(const HostEnv& env) {
     if (fs::Exists(env.odbcIniPath())) return std::nullopt;
     std::fprintf(stderr,
-                 "storlane-host: the home %s was never initialised: it has no data source %s yet; run "
+                 "storlane-host: the data source '%s' is not defined: the home %s was never initialised; run "
                  "'storlane-host --home %s init' first\n",
-                 env.home().c_str(), kDataSourceName, env.home().c_str());
+                 kDataSourceName, env.home().c_str(), env.home().c_str());
     return kExitFailed;
 }
 
