@@ -336,7 +336,9 @@ int CmdRunUpgrader(HostEnv& env, const Args& args) {
     }
     if (!document.empty()) {
         if (!site.empty() || !rest.empty())
-            return UsageError("run-upgrader: --document takes no other arguments", kRunUpgraderUsage);
+            return UsageError("run-upgrader: --document takes no other arguments, not '" +
+                                  (rest.empty() ? std::string("--site") : rest[0]) + "'",
+                              kRunUpgraderUsage);
         return OpenDocument(env, document);
     }
     if (site.empty()) return UsageError("run-upgrader: --site S is missing", kRunUpgraderUsage);

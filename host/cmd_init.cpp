@@ -256,6 +256,11 @@ int CmdReg(HostEnv& env, const Args& args) {
     } else if (verb == "delete" && args.size() == 3) {
         s = hive.DeleteValue(root, sub, ValueName(args[2]));
     } else {
+        // Name the word that does not fit: a stray option or one argument too many.
+        size_t fits = verb == "set" ? 4 : 3;
+        if (verb == "set" && args.size() > 4 && args[4] == "--dword") fits = 5;
+        if (args.size() > fits)
+            return UsageError("reg " + verb + ": unexpected argument '" + args[fits] + "'", kRegUsage);
         return UsageError("reg " + verb + ": wrong number of arguments", kRegUsage);
     }
     if (!s) {
@@ -265,10 +270,11 @@ int CmdReg(HostEnv& env, const Args& args) {
     return kExitOk;
 }
 
-int CmdSql(HostEnv&, const Args& args) {
+int CmdSql(HostEnv& env, const Args& args) {
     if (args.size() == 1 && (IsHelpFlag(args[0]) || IsVersionFlag(args[0])))
         return *AnswerHelp(args, kSqlUsage);
     if (args.size() != 1) return UsageError("sql takes exactly one statement", kSqlUsage);
+    if (auto rc = RequireInitialisedHome(env)) return *rc;
     try {
         auto db = odbc::Connection::Open(std::string("DSN=") + kDataSourceName + ";");
         for (const auto& row : db->Query(args[0])) {

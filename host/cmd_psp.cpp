@@ -70,7 +70,7 @@ struct AttributeArg {
     std::string name, type, value;
 };
 
-int ProviderAdd(const Args& args) {
+int ProviderAdd(const HostEnv& env, const Args& args) {
     std::string id;
     std::map<std::string, std::pair<const psp::ProviderColumn*, std::string>> columns;
     std::vector<AttributeArg> attributes;
@@ -87,6 +87,7 @@ int ProviderAdd(const Args& args) {
             columns[column->name] = {column, args[i].substr(eq + 1)};
         }
     }
+    if (auto rc = RequireInitialisedHome(env)) return *rc;
     auto db = odbc::Connection::Open(std::string("DSN=") + kDataSourceName + ";");
     if (id.empty()) {
         const auto rows = db->Query("SELECT MAX([ID]) FROM [OCCProvider]");
@@ -166,12 +167,12 @@ int Call(const Args& args) {
 
 }  // namespace
 
-int CmdPsp(HostEnv&, const Args& args) {
+int CmdPsp(HostEnv& env, const Args& args) {
     // `psp show` has options and a help text of its own.
     if (!args.empty() && args[0] == "show") {
         const Args rest(args.begin() + 1, args.end());
 #ifdef KOR_HOST_PSP_SHOW
-        return PspShow(rest);
+        return PspShow(env, rest);
 #else
         if (auto rc = AnswerHelp(rest, kPspUsage)) return *rc;
         std::fputs("storlane-host: psp show needs the Qt parts, which this build left out\n", stderr);
@@ -183,7 +184,7 @@ int CmdPsp(HostEnv&, const Args& args) {
     const Args rest(args.begin() + 1, args.end());
     if (args[0] == "register") return Register(rest, false);
     if (args[0] == "unregister") return Register(rest, true);
-    if (args[0] == "provider" && !rest.empty() && rest[0] == "add") return ProviderAdd(Args(rest.begin() + 1, rest.end()));
+    if (args[0] == "provider" && !rest.empty() && rest[0] == "add") return ProviderAdd(env, Args(rest.begin() + 1, rest.end()));
     if (args[0] == "call") return Call(rest);
     return UsageError("psp: unknown command '" + args[0] + "'", kPspUsage);
 }

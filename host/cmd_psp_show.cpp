@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cmdhelp.h"
 #include "host/commands.h"
 #include "host/pspshow.h"
 #include "platform/component/component.h"
@@ -464,15 +465,11 @@ int Show(ShowOptions o) {
 
 }  // namespace
 
-int PspShow(const Args& args) {
-    for (const std::string& a : args) {
-        if (a == "-h" || a == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    }
+int PspShow(const HostEnv& env, const Args& args) {
+    if (auto rc = AnswerHelp(args, kUsage)) return *rc;
     ShowOptions o;
     if (int rc = ParseShow(args, o); rc != 0) return rc;
+    if (auto rc = RequireInitialisedHome(env)) return *rc;
     return Show(o);
 }
 

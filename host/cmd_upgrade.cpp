@@ -193,7 +193,7 @@ int FileList(const Options& o) {
 
 }  // namespace
 
-int CmdUpgrade(HostEnv&, const std::string& command, const Args& args) {
+int CmdUpgrade(HostEnv& env, const std::string& command, const Args& args) {
     if (auto rc = AnswerHelp(args, kUpgradeUsage)) return *rc;
     const std::string sub = args.empty() ? std::string{} : args[0];
     std::vector<std::string> known;
@@ -210,6 +210,7 @@ int CmdUpgrade(HostEnv&, const std::string& command, const Args& args) {
         return UsageError(command + " " + sub + ": " + why, kUpgradeUsage);
     if (sub != "show" && !o.words.empty())
         return UsageError(command + " " + sub + ": unexpected argument '" + o.words[0] + "'", kUpgradeUsage);
+    if (auto rc = RequireInitialisedHome(env)) return *rc;
     try {
         if (command == "upgrade-job" && sub == "add") return JobAdd(o);
         if (command == "upgrade-job" && sub == "show") return JobShow(o);

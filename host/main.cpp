@@ -28,7 +28,9 @@ constexpr const char* kUsage =
     "  net chmod|request|put|list ...     try the wizard's network layer\n"
     "  psp register|unregister|provider|call|show ...  register payment modules, call their controls,\n"
     "                                     show a provider's settings page\n"
-    "Each command answers --help with its own usage.\n"
+    "Each command answers --help with its own usage. A command's own options come first: the\n"
+    "words after an option that takes values are its values, and init --version V and\n"
+    "upgrade-job add --version V name versions, not this program's.\n"
     "The home is --home DIR, else $STORLANE_HOME, else $XDG_DATA_HOME/storlane-host\n"
     "(~/.local/share/storlane-host).\n"
     "Exit status: 0 done, 1 the command failed, 2 usage error (unknown command or option,\n"
@@ -51,8 +53,9 @@ int main(int argc, char** argv) {
     std::string command = argv[i++];
     Args args(argv + i, argv + argc);
     if (command == "help") {
-        // "help COMMAND" is "COMMAND --help".
-        if (args.empty()) return std::fputs(kUsage, stdout), kExitOk;
+        // "help COMMAND" is "COMMAND --help"; "help --help" is help about help.
+        if (args.empty() || IsHelpFlag(args[0])) return std::fputs(kUsage, stdout), kExitOk;
+        if (IsVersionFlag(args[0])) return PrintVersion(), kExitOk;
         command = args[0];
         args = {"--help"};
     }

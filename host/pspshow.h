@@ -6,6 +6,6 @@
 namespace kor::host {
 
 // psp show MODULE --provider ID [...]: the exit status; prints its own usage and errors.
-int PspShow(const Args& args);
+int PspShow(const HostEnv& env, const Args& args);
 
 }  // namespace kor::host

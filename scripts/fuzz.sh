@@ -4,6 +4,7 @@
 #   scripts/fuzz.sh                    every harness, 60 seconds each
 #   scripts/fuzz.sh TARGET [SECONDS]   one harness (or "all"), SECONDS each (default 60)
 #   scripts/fuzz.sh --list             the harnesses
+#   scripts/fuzz.sh --help | --version
 # Harnesses: document, hive, diff_output, markup, ftp, signature, codec, settings_file,
 # command_line. Each starts from its seeds in fuzz/corpus/TARGET (read, never written); new
 # inputs collect in build-fuzz/corpus/TARGET, and an input that fails is saved as
@@ -16,13 +17,15 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${KOR_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"   # KOR_FUZZ_BUILD_DIR: another build folder
 ALL=(document hive diff_output markup ftp signature codec settings_file command_line)
 
-usage() { echo "usage: scripts/fuzz.sh [TARGET|all [SECONDS]] | --list" >&2; exit 2; }
+usage() { echo "usage: scripts/fuzz.sh [TARGET|all [SECONDS]] | --list | --help | --version" >&2; exit 2; }
 target="${1:-all}"
 seconds="${2:-60}"
 [ $# -le 2 ] || usage
 case "$target" in
-  -h|--help) sed -n '2,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
+  --version) echo "fuzz.sh (Storlane add-ons) $(sed -n 's/^project(Storlane VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")"; exit 0 ;;
   --list) printf '%s\n' "${ALL[@]}"; exit 0 ;;
+  -*) echo "fuzz.sh: unknown option '$target'" >&2; usage ;;
 esac
 [[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -gt 0 ] || { echo "fuzz.sh: SECONDS must be a positive number, not '$seconds'" >&2; usage; }
 if [ "$target" = all ]; then

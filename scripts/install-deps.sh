@@ -5,8 +5,10 @@
 #          processes (the machine's services are never used, stopped or reconfigured),
 #          Perl, the benchmark library and the PDF tools
 #   fuzz   clang and its libFuzzer runtime (scripts/fuzz.sh)
+#   scripts/install-deps.sh --help | --version
 # Idempotent: apt-get runs only when a package is missing. One package list per set,
 # whitespace-separated.
+# Exit status: 0 everything named is installed, 1 apt-get failed, 2 usage error.
 set -euo pipefail
 
 BUILD_PACKAGES=(
@@ -21,7 +23,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   git libbenchmark-dev unixodbc sqlite3 perl
   lighttpd lighttpd-mod-openssl openssl libssl-dev squid apache2-utils python3 python3-pyftpdlib
-  poppler-utils
+  poppler-utils lintian
   valgrind bc
   python3-aiosmtpd
   apache2-bin pure-ftpd
@@ -31,6 +33,15 @@ FUZZ_PACKAGES=(
   clang libclang-rt-dev
 )
 
+usage() { echo "usage: scripts/install-deps.sh [build] [test] [fuzz] | --help | --version" >&2; exit 2; }
+# Options first: asking for help or the version never installs anything.
+case "${1:-}" in
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
+  --version)
+    echo "install-deps.sh (Storlane add-ons) $(sed -n 's/^project(Storlane VERSION \([0-9.]*\).*/\1/p' \
+      "$(dirname "${BASH_SOURCE[0]}")/../CMakeLists.txt")"
+    exit 0 ;;
+esac
 sets=("$@")
 [ "${#sets[@]}" -gt 0 ] || sets=(build test)
 wanted=()
@@ -39,7 +50,7 @@ for set in "${sets[@]}"; do
     build) wanted+=("${BUILD_PACKAGES[@]}") ;;
     test) wanted+=("${TEST_PACKAGES[@]}") ;;
     fuzz) wanted+=("${FUZZ_PACKAGES[@]}") ;;
-    *) echo "usage: scripts/install-deps.sh [build] [test] [fuzz]" >&2; exit 2 ;;
+    *) echo "install-deps.sh: unknown set '$set'" >&2; usage ;;
   esac
 done
 

@@ -7,7 +7,9 @@
 #   scripts/test.sh --debug         Debug build in build/
 #   scripts/test.sh --sanitize      AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
 #   scripts/test.sh --werror        warnings are errors
-# Extra arguments after -- go to ctest (e.g. -- -R Hive).
+#   scripts/test.sh --help | --version
+# Extra arguments after -- go to ctest (e.g. -- -R Hive). KOR_BUILD_DIR=DIR builds in DIR.
+# Exit status: 0 every test passed, 1 the build or a test failed, 2 usage error.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${KOR_BUILD_DIR:-$ROOT/build}"   # KOR_BUILD_DIR: another build folder
@@ -20,7 +22,10 @@ while [ $# -gt 0 ]; do
     --sanitize) BUILD="${KOR_BUILD_DIR:-$ROOT/build}-asan"; TYPE=Debug; CMAKE_ARGS+=(-DKOR_SANITIZE=ON) ;;
     --werror) CMAKE_ARGS+=(-DKOR_WERROR=ON) ;;
     --) shift; CTEST_ARGS+=("$@"); break ;;
-    *) echo "usage: scripts/test.sh [--debug] [--sanitize] [--werror] [-- CTEST-ARGS...]" >&2; exit 2 ;;
+    -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
+    --version) echo "test.sh (Storlane add-ons) $(sed -n 's/^project(Storlane VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")"; exit 0 ;;
+    *) echo "test.sh: unknown argument '$1'" >&2
+       echo "usage: scripts/test.sh [--debug] [--sanitize] [--werror] [-- CTEST-ARGS...] | --help | --version" >&2; exit 2 ;;
   esac
   shift
 done

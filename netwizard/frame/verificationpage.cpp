@@ -6,6 +6,7 @@
 
 #include "netwizard/frame/messagetext.h"
 #include "netwizard/frame/wizardcontroller.h"
+#include "platform/strings.h"
 
 namespace kor::netwizard {
 
@@ -29,10 +30,12 @@ PageControl& DataExchange::Control(int controlId) {
 
 void DataExchange::Text(int controlId, std::string& value) {
     PageControl& control = Control(controlId);
-    if (m_bSaveAndValidate)
+    if (!m_bSaveAndValidate)
+        control.value = LoadFieldFromRecord(control.field, value);
+    else if (control.kind == ControlKind::Password)
         SaveFieldToRecord(control.value, value);
     else
-        control.value = LoadFieldFromRecord(control.field, value);
+        SaveFieldToRecord(str::Trim(control.value), value);
 }
 
 void DataExchange::Check(int controlId, bool& value) {
@@ -80,6 +83,25 @@ void DataExchange::Number(int controlId, uint16_t& value) {
     int wide = value;
     Number(controlId, wide);
     if (m_bSaveAndValidate) value = static_cast<uint16_t>(wide);
+}
+
+void DataExchange::Port(int controlId, uint16_t& value, const char* fieldName) {
+    PageControl& control = Control(controlId);
+    if (!m_bSaveAndValidate) {
+        control.value = LoadFieldFromRecord(control.field, std::to_string(value));
+        return;
+    }
+    const std::string text = str::Trim(control.value);
+    const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
+    // 0 stands for "none" in a field the page does not use (a disabled one).
+    const unsigned long lowest = control.enabled ? 1 : 0;
+    if (text.empty() || (digits && text.size() <= 5 && std::stoul(text) >= lowest && std::stoul(text) <= 65535)) {
+        value = static_cast<uint16_t>(text.empty() ? 0 : std::stoul(text));
+        return;
+    }
+    ShowWizardMessage(FillText("The %s \"%s\" is not valid.  A port is a number from 1 to 65535.", {fieldName, text}));
+    m_page.SetFocusControl(controlId);
+    Fail();
 }
 
 // ------------------------------------------------------------------ CVerificationPage

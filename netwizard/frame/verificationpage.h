@@ -57,7 +57,8 @@ public:
 
     bool Saving() const { return m_bSaveAndValidate; }
     // Edit fields and the combo box's edit field. Loading applies the field's
-    // character filter, as text set by the program does.
+    // character filter, as text set by the program does; saving drops the blanks
+    // around what was typed (a password is taken as it is).
     void Text(int controlId, std::string& value);
     void Check(int controlId, bool& value);
     void Check(int controlId, int& value);  // 0/1
@@ -67,6 +68,11 @@ public:
     // Decimal text ("%d"); read back with a decimal conversion of the leading digits.
     void Number(int controlId, int& value);
     void Number(int controlId, uint16_t& value);
+    // A port field: decimal text of 1 to 65535 (0 too while the field is disabled;
+    // empty is 0). Saving anything else
+    // fails the exchange with a message that names the field (`fieldName`, e.g. "HTTP
+    // proxy port") and what was typed, and leaves the record as it was.
+    void Port(int controlId, uint16_t& value, const char* fieldName);
     // A value that cannot be taken: the exchange fails and the page stays.
     void Fail() { m_bFailed = true; }
     bool Failed() const { return m_bFailed; }

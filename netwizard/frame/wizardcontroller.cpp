@@ -110,7 +110,14 @@ bool WizardController::VerifyPageSilently(CVerificationPage& page) {
 
 int WizardController::NextFrom(CVerificationPage& page) {
     ui::WaitCursor wait;
-    if (!page.UpdateData(true)) return -1;
+    if (!page.UpdateData(true)) {
+        // A field that could not be taken has said why; the caret goes there.
+        if (const int focus = page.FocusControl(); focus != 0) {
+            FocusControl(page, focus);
+            page.SetFocusControl(0);
+        }
+        return -1;
+    }
     if (!VerifyPage(page)) {
         if (const int focus = page.FocusControl(); focus != 0) {
             FocusControl(page, focus);

@@ -57,11 +57,11 @@ std::string FtpConnectFailureText(const std::string& server, const Error& error)
         break;
     case inet::kErrorIncorrectUserName:
     case inet::kErrorIncorrectPassword:
-        text = "The wizard is unable to login to the the FTP server %s.  Check the username and password.  \r\n"
+        text = "The wizard is unable to log in to the FTP server %s.  Check the username and password.  \r\n"
                "The specific error is: %s";
         break;
     case inet::kErrorLoginFailure:
-        text = "The wizard is unable to login to the the FTP server %s.  The server is not currently \r\n"
+        text = "The wizard is unable to log in to the FTP server %s.  The server is not currently \r\n"
                "accepting connections.  Try again later.  The specific error is: %s";
         break;
     default:

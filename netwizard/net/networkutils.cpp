@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -197,6 +198,25 @@ bool CNetworkUtils::ValidateServerName(const std::string& name, std::string& mes
     return valid;
 }
 
+bool CNetworkUtils::ValidateServerAddress(const std::string& address, std::string_view field, std::string& host,
+                                          std::string& message) {
+    host = address;
+    const size_t colon = address.rfind(':');
+    if (colon != std::string::npos && colon > 0) {
+        // The port is the text after the last colon; the name must then be valid too.
+        const std::string port = address.substr(colon + 1);
+        const bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || std::stoul(port) == 0 || std::stoul(port) > 65535) {
+            message = "The port \"" + port + "\" in the " + std::string(field) + " \"" + address +
+                      "\" is not valid.  A port is a number from 1 to 65535, written after the server name and a "
+                      "colon (mail.example.com:587).";
+            return false;
+        }
+        host = address.substr(0, colon);
+    }
+    return ValidateServerName(host, message);
+}
+
 std::optional<ParsedUrl> CNetworkUtils::ParseUrl(std::string_view address) {
     const size_t sep = address.find("://");
     if (sep == std::string_view::npos || sep == 0) return std::nullopt;
@@ -372,6 +392,7 @@ void CNetworkUtils::AppendCatalogDirectory(std::string& text) {
 }
 
 bool CNetworkUtils::IsValidMailAddress(const std::string& text) {
+    if (!IsPrintableAscii(text)) return false;
     const size_t at = text.find('@');
     if (at == std::string::npos || at == 0 || at + 1 >= text.size()) return false;
     const std::string domain = text.substr(at + 1);
@@ -379,6 +400,19 @@ bool CNetworkUtils::IsValidMailAddress(const std::string& text) {
     for (const std::string& piece : str::Split(domain, '.'))
         if (piece.empty()) return false;
     return true;
+}
+
+std::string CNetworkUtils::MailAddressProblem(const std::string& text) {
+    if (IsValidMailAddress(text)) return {};
+    const std::string quoted = "\"" + text + "\"";
+    const auto outside = [&](auto test) { return std::any_of(text.begin(), text.end(), test); };
+    if (outside([](char c) { return static_cast<unsigned char>(c) > 126; }))
+        return "The email address " + quoted + " has characters other than ASCII letters, digits and punctuation, "
+               "which the mail test and many mail servers refuse.  Enter an address such as shopowner@example.com.";
+    if (outside([](char c) { return static_cast<unsigned char>(c) <= 32 || c == 127; }))
+        return "The email address " + quoted + " has a blank or a control character in it.  An email address is "
+               "written without blanks, such as shopowner@example.com.";
+    return "Invalid email address " + quoted + ".  The email address must be formatted like shopowner@example.com.";
 }
 
 bool CNetworkUtils::IsPrintableAscii(const std::string& text) {

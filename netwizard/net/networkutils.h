@@ -103,6 +103,12 @@ public:
     // False with "A server name must be specified." or "\"NAME\" is an invalid
     // server name." when the name breaks the host-name character rules.
     static bool ValidateServerName(const std::string& name, std::string& message);
+    // A server address as typed into a field: "host" or "host:port". False with a
+    // message that names the field (`field`, e.g. "FTP server address") and the value
+    // and says what is wrong: a port outside 1 to 65535, or the name (as
+    // ValidateServerName). `host` is the name part.
+    static bool ValidateServerAddress(const std::string& address, std::string_view field, std::string& host,
+                                      std::string& message);
     // Repairs a typed web address in place (scheme prefix, trailing "/"); false with
     // a message when it cannot be used. sslRequired gives "https://".
     static bool NormalizeUrl(std::string& address, std::string& message, bool sslRequired);
@@ -128,7 +134,12 @@ public:
     static void RemoveCatalogDirectory(std::string& text);  // unchanged unless it ends with it
     static void AppendCatalogDirectory(std::string& text);  // unchanged when it ends with it
 
+    // An address of the usual form (local part, "@", a domain of dotted names) made
+    // of printable ASCII: a blank, a control character or a character above 126 makes
+    // it invalid, as the mail test script and most mail servers would refuse it.
     static bool IsValidMailAddress(const std::string& text);
+    // Why `text` is no valid mail address, naming it ("" when it is valid).
+    static std::string MailAddressProblem(const std::string& text);
     static bool IsPrintableAscii(const std::string& text);  // every char in 33..126
     // Removes the characters that the field kind forbids; true when it removed any.
     // Kinds without a rule here leave the text alone and return false.
@@ -149,8 +160,8 @@ public:
         "This error occurred while changing directories using FTP. This may be caused by an "
         "error in the Microsoft run time library wininet.dll.\r\nThe error has been corrected in "
         "wininet.dll version 5.00.2314.1003, which is installed with IE5.\r\nIf you are "
-        "consistantly getting this error and are using an earlier version of wininet.dll it is "
-        "recomended that an upgrade is obtained.";
+        "consistently getting this error and are using an earlier version of wininet.dll it is "
+        "recommended that an upgrade is obtained.";
     // Records an exception for the next report (replacing the previous capture).
     static void CaptureStructuredException(const CapturedException& captured);
     static void ClearCapturedException();

@@ -27,9 +27,9 @@ namespace kor::netwizard {
 namespace {
 constexpr const char* kDescriptionHttps =
     "The wizard needs to know the address or \"URL\" of your cgi-bin directory on the secure server.  This address "
-    "helps it locate the CGI scripts that proviide the check out..  The address should start with \"https://\".";
+    "helps it locate the CGI scripts that provide the checkout.  The address should start with \"https://\".";
 constexpr const char* kDescriptionHttp =
-    "The wizard needs to know the address or \"URL\" of your cgi-bin directory .  This address helps it locate the "
+    "The wizard needs to know the address or \"URL\" of your cgi-bin directory.  This address helps it locate the "
     "CGI scripts that maintain the shopping cart.  The address should start with \"http://\".";
 
 void Show(bool quiet, const std::string& text) {

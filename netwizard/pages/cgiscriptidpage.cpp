@@ -12,7 +12,7 @@ namespace kor::netwizard {
 namespace {
 constexpr const char* kDescription =
     "The wizard needs to know the unique identifier to be used for the CGI scripts for this Storlane site. This "
-    "identifer is used to generate a unique name for each Storlane script and allows the scripts to co-exist in "
+    "identifier is used to generate a unique name for each Storlane script and allows the scripts to co-exist in "
     "the CGI-BIN directory with other Storlane sites. The identifier should be numeric and in the range of 0 to "
     "32767";
 constexpr const char* kOutOfRange = "The CGI Script Id value is not in the range of 0 - 32767.";

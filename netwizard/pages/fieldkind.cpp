@@ -1,6 +1,8 @@
 // Field-kind decisions of the wizard's validating text fields (see fieldkind.h).
 #include "netwizard/pages/fieldkind.h"
 
+#include <algorithm>
+
 #include "netwizard/net/networkutils.h"
 
 namespace kor::netwizard {
@@ -27,6 +29,27 @@ bool FilterFileName(std::string& text, const AskAboutSpaces& ask) {
     return !changed && text.find('#') == std::string::npos && text.find('\'') == std::string::npos;
 }
 
+// A server field takes an address in the form people copy it: "smtp://mail.example.com:587/"
+// stands for the server "mail.example.com:587", and in a field for the name alone
+// (the port has a field of its own) "proxy.example.com:3128" for "proxy.example.com".
+// So the field never shows a text pieced together from what was left after
+// filtering. True when something was taken away.
+bool TakeServerPart(int kind, std::string& text) {
+    std::string part = text;
+    if (const size_t scheme = part.find("://"); scheme != std::string::npos) {
+        part.erase(0, scheme + 3);
+        part.resize(std::min(part.size(), part.find('/')));
+        if (const size_t at = part.rfind('@'); at != std::string::npos) part.erase(0, at + 1);  // user@
+    }
+    const size_t colon = part.rfind(':');
+    if (kind == kFieldHostName && colon != std::string::npos && colon > 0 && colon + 1 < part.size() &&
+        part.find_first_not_of("0123456789", colon + 1) == std::string::npos)
+        part.resize(colon);
+    const bool changed = part != text;
+    text = std::move(part);
+    return changed;
+}
+
 }  // namespace
 
 std::string AllowedCharacters(int kind) {
@@ -48,7 +71,8 @@ bool FilterFieldText(int kind, std::string& text, const AskAboutSpaces& ask) {
     if (IsFilterKind(kind)) return !CNetworkUtils::FilterCharacters(kind, text);
     const std::string allowed = AllowedCharacters(kind);
     if (allowed.empty()) return true;  // kind 0 and unknown kinds: no restriction
-    return KeepAllowed(allowed, text);
+    const bool cut = (kind == kFieldHostName || kind == kFieldHostAndPort) && TakeServerPart(kind, text);
+    return KeepAllowed(allowed, text) && !cut;
 }
 
 int FieldRoom(const FieldTraits& field, int textLength, int selectionLength) {

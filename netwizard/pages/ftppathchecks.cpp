@@ -172,7 +172,7 @@ bool CFtpPathsPage::VerifyWebRoot(bool quiet) {
         return false;
     }
     if (!GetFtpDirectory(*m_ftp, r.m_strFtpAbsolutePathToWebRoot)) {
-        Say(quiet, "The wizard is unable to optain the web root directory path.");
+        Say(quiet, "The wizard is unable to obtain the web root directory path.");
         return false;
     }
     if (!VerifyWebRootByHttp(quiet)) return false;

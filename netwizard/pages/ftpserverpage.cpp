@@ -101,11 +101,11 @@ bool CFtpServerPage::Verify(bool quiet) {
         SetFocusControl(focus);
         return false;
     };
-    // The address may name a port ("host:port"); the name is what must be valid.
-    const std::string host = SplitServerAddress(r.m_strFtpServerAddress, 21).host;
-    std::string message;
+    // The address may name a port ("host:port"): a bad one is named as the port.
+    std::string host, message;
     int code = 0;
-    if (!CNetworkUtils::ValidateServerName(host, message)) return fail(message, IDC_SERVER);
+    if (!CNetworkUtils::ValidateServerAddress(r.m_strFtpServerAddress, "FTP server address", host, message))
+        return fail(message, IDC_SERVER);
     if (!CNetworkUtils::CheckHostName(host, code, message))
         return fail(FillText("The wizard is unable to verify the FTP server hostname.  Check the hostname. %s",
                              {message}),

@@ -34,22 +34,6 @@ void Show(bool quiet, const std::string& text, ui::Icon icon = ui::Icon::Warning
     if (!quiet) ShowWizardMessage(text, icon);
 }
 
-// The SMTP server may name its port ("host:port", for a submission port); the host
-// part must be a valid server name.
-bool ValidateSmtpServer(const std::string& server, std::string& host, std::string& message) {
-    host = server;
-    const size_t colon = server.find(':');
-    if (colon != std::string::npos) {
-        const ServerAddress split = SplitServerAddress(server, 25);
-        if (split.host == server) {
-            message = "\"" + server + "\" is an invalid server name.";
-            return false;
-        }
-        host = split.host;
-    }
-    return CNetworkUtils::ValidateServerName(host, message);
-}
-
 std::string MailClientValue(const char* key, const char* name) {
     reg::Hive hive;
     auto value = hive.GetString(reg::Root::CurrentUser, key, name);
@@ -65,7 +49,7 @@ CMailPage::CMailPage() : CVerificationPage(IDD, true, "Mail Server") {
     AddControl(ControlKind::Description, IDC_DESCRIPTION, "Description");
     AddControl(ControlKind::CheckBox, IDC_VENDOR_MAIL, "VendorMailFlag", "&Yes, send me an email when a new order arrives.");
     AddControl(ControlKind::CheckBox, IDC_CUSTOMER_MAIL, "CustomerMailFlag",
-               "&Send the public customer an email  on placing an order.");
+               "&Send the public customer an email on placing an order.");
     AddControl(ControlKind::Label, -1, {}, "My &Email Address:");
     AddEdit(IDC_EMAIL, "EmailAddress", 255);
     AddControl(ControlKind::Label, -1, {}, "S&MTP Server:");
@@ -131,12 +115,13 @@ void CMailPage::DoDataExchange(DataExchange& dx) {
 bool CMailPage::CheckInput(bool quiet) {
     NetworkSettings& r = Settings();
     std::string host, message;
-    if (!ValidateSmtpServer(r.m_strSmtpServerAddress, host, message)) {
+    // The SMTP server may name its port ("host:port", for a submission port).
+    if (!CNetworkUtils::ValidateServerAddress(r.m_strSmtpServerAddress, "SMTP server address", host, message)) {
         Show(quiet, message);
         return false;
     }
     if (r.m_nVendorMailFlag && !CNetworkUtils::IsValidMailAddress(r.m_strEmailAddress)) {
-        Show(quiet, "Invalid email address.  The email address must be formated like shopowner@example.com.");
+        Show(quiet, CNetworkUtils::MailAddressProblem(r.m_strEmailAddress));
         SetFocusControl(IDC_EMAIL);
         return false;
     }

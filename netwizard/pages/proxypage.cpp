@@ -87,7 +87,7 @@ bool TestServerResolves(const ServerAddress& server, std::string& errorText) {
     int code = 0;
     std::string message;
     if (CNetworkUtils::CheckHostName(server.host, code, message)) return true;
-    errorText = message;
+    errorText = "Looking up the test server \"" + server.host + "\" failed: " + message;
     return false;
 }
 
@@ -284,9 +284,9 @@ bool CProxyPage::CheckProxyName(bool quiet, const std::string& server, int focus
     }
     if (!CNetworkUtils::CheckHostName(server, code, message)) {
         if (!quiet)
-            ShowWizardMessage(FillText("Error verifying the proxy server address.  Check the address, your network "
-                                       "connection, and your network DNS configuration.  %s",
-                                       {message}));
+            ShowWizardMessage(FillText("Error verifying the proxy server address \"%s\".  Check the address, your "
+                                       "network connection, and your network DNS configuration.  %s",
+                                       {server, message}));
         SetFocusControl(focusControl);
         return false;
     }
@@ -353,12 +353,12 @@ void CProxyPage::DoDataExchange(DataExchange& dx) {
     int ftpChoice = ChoiceFromMode(r.m_nFtpProxyMode);
     dx.Radio(IDC_HTTP_NONE, httpChoice);
     dx.Text(IDC_HTTP_SERVER, r.m_strHttpProxyServerAddress);
-    dx.Number(IDC_HTTP_PORT, r.m_nHttpProxyPort);
+    dx.Port(IDC_HTTP_PORT, r.m_nHttpProxyPort, "HTTP proxy port");
     dx.Text(IDC_HTTP_USER, r.m_strHttpProxyUserName);
     dx.Text(IDC_HTTP_PASSWORD, r.m_strHttpProxyPassword);
     dx.Radio(IDC_FTP_NONE, ftpChoice);
     dx.Text(IDC_FTP_SERVER, r.m_strFtpProxyServerAddress);
-    dx.Number(IDC_FTP_PORT, r.m_nFtpProxyPort);
+    dx.Port(IDC_FTP_PORT, r.m_nFtpProxyPort, "FTP proxy port");
     dx.Text(IDC_FTP_USER, r.m_strFtpProxyUserName);
     dx.Text(IDC_FTP_PASSWORD, r.m_strFtpProxyPassword);
     if (!dx.Saving()) return;

@@ -168,23 +168,23 @@ bool JudgeOutboundHttp(const ProbeContext& context, const ScriptAnswer& answer) 
     if (!answer.Contains("KorvaneHttpTest completed successfully")) return true;
     std::map<std::string, std::string> values;
     if (!ReadKeys(answer, {"server:", "sockets:", "connection:", "communications:"}, values)) {
-        Show(context.quiet, "The response from the Perlhttp communications  test is incomprehensible.  Contact your "
+        Show(context.quiet, "The response from the Perlhttp communications test is incomprehensible.  Contact your "
                             "Korvane reseller or Korvane Support as appropriate.");
         return false;
     }
     std::string list;
     const std::pair<const char*, const char*> checks[] = {
         {"server:", "The CGI script failed to make a DNS lookup for a remote server.\r\n"},
-        {"sockets:", "The CGI scriptfailed to open a socket connection to  a remote server.\r\n"},
+        {"sockets:", "The CGI script failed to open a socket connection to a remote server.\r\n"},
         {"connection:", "The CGI script failed to open a connection to a remote server.\r\n"},
-        {"communications:", "The CGI script received an invalid response from  a remote server.\r\n"}};
+        {"communications:", "The CGI script received an invalid response from a remote server.\r\n"}};
     for (const auto& [key, line] : checks)
         if (!Passed(values, key)) list += line;
     if (!list.empty()) {
         // What was asked of whom: the target is a setting, and a firewall may allow others.
         list += "\r\nThe CGI script tried to fetch http://" + OutboundHttpTestServer() +
                 "/ (the wizard's setting OutboundHttpTestServer).\r\n";
-        Show(context.quiet, "Some of the tests made to check that the web sever can establish a connection to a remote "
+        Show(context.quiet, "Some of the tests made to check that the web server can establish a connection to a remote "
                             "server failed.\r\n\r\n" +
                                 list);
         return false;

@@ -58,7 +58,7 @@ void JudgeLongGet(const ScriptAnswer& answer);
 // response, or 200 without the marker: accepted. Another status: the Perl family.
 // Unreadable keys: incomprehensible; any of "server:", "sockets:", "connection:",
 // "communications:" not "passed": "Some of the tests made to check that the web
-// sever can establish a connection ..." with one line per failure.
+// server can establish a connection ..." with one line per failure.
 bool TestOutboundHttp(const ProbeContext& context, const std::string& serverName);
 bool JudgeOutboundHttp(const ProbeContext& context, const ScriptAnswer& answer);
 

@@ -5,9 +5,15 @@
 #   install_test.sh prefix  BUILD   cmake --install BUILD --prefix P
 #   install_test.sh destdir BUILD   DESTDIR=D cmake --install BUILD --prefix /opt/storlane
 #   install_test.sh package BUILD   cpack -G DEB, unpacked into a scratch root
-# In each case korsite-merge and `storlane-host demo upgrade` run from the installed
-# paths, with a clean environment (nothing points back into the build tree).
+# In each case korsite-merge, `storlane-host demo upgrade`, the wizard library and every
+# payment module's configuration page (offscreen) run from the installed paths, with a
+# clean environment (nothing points back into the build tree). The package is also
+# checked with lintian: any error fails the test.
 set -u
+case "${1:-}" in  # help before anything runs; an unknown option is a usage error
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -*) echo "install_test.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
+esac
 mode=${1:?mode}
 build=$(cd "${2:?build folder}" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kor-install-XXXXXX")
@@ -49,6 +55,45 @@ run_installed() {
   [ $fail -eq 0 ] || printf '%s\n' "$out"
   out=$(env -i PATH=/usr/bin:/bin HOME="$work" STORLANE_HOME="$home" "$bin/storlane-host" wizard --dump 2>&1)
   check "the installed host loads the installed wizard library" grep -q "^SslMode=0$" <<<"$out"
+  open_payment_pages "$bin"
+  check "the copyright file is installed" test -s "$root$prefix/share/doc/storlane-addons/copyright"
+  check "nothing is installed into lib/ itself" test -z "$(find "$root$prefix/lib" -maxdepth 1 -type f)"
+}
+
+# Every payment module shows its configuration page from the installed tree: the
+# modules load PspPages.so from their own folder. Offscreen, one provider row.
+open_payment_pages() {
+  local bin=$1 home="$work/psp-home-$mode" shots="$work/psp-shots-$mode" out rc id module
+  local -a host=(env -i PATH=/usr/bin:/bin HOME="$work" STORLANE_HOME="$home" QT_QPA_PLATFORM=offscreen
+                 XDG_RUNTIME_DIR="$work" "$bin/storlane-host")
+  "${host[@]}" init >/dev/null 2>&1
+  id=$("${host[@]}" psp provider add ProviderName=Test MerchantID=M-1 MerchantPassword=s3cret \
+         ProviderURL=https://psp.example.com/ RemoteProcessScript=/cgi-bin/pay.pl PreAuthorizedAllowed=1 \
+         AuthorizedAllowed=1 2>&1)
+  check "a provider row is added ($id)" grep -qx '[0-9][0-9]*' <<<"$id"
+  for module in RelayControl SignedPspControl AuthGatewayOcx PspControl CashPay; do
+    out=$("${host[@]}" psp register "$module" 2>&1)
+    check "$module registers from the installed tree ($out)" test "$out" = "$module registered"
+    out=$("${host[@]}" psp show "$module" --provider "$id" --press validate --screenshot "$shots" 2>&1)
+    rc=$?
+    # 3: the page opened and Validate answered FALSE (a bare provider row); fine here.
+    check "$module shows its page (exit $rc)" test $rc -eq 0 -o $rc -eq 3
+    check "$module initialised its page" grep -qx "Initialise 0" <<<"$out"
+    check "$module's page was drawn" test -s "$shots/$module-page.png"
+    [ $rc -eq 0 ] || [ $rc -eq 3 ] || printf '%s\n' "$out"
+  done
+}
+
+# lintian on the .deb: errors fail the test, warnings are shown.
+run_lintian() {
+  local deb=$1 report
+  if ! command -v lintian >/dev/null 2>&1; then
+    echo "FAILED: lintian is not installed (scripts/install-deps.sh test)"; fail=1; return
+  fi
+  report=$(lintian --no-cfg --display-level ">=warning" "$deb" 2>"$work/lintian.err")
+  grep -v "root privileges" "$work/lintian.err" >&2
+  [ -z "$report" ] || printf 'lintian:\n%s\n' "$report"
+  if grep -q '^E: ' <<<"$report"; then echo "FAILED: lintian reports errors"; fail=1; fi
 }
 
 case "$mode" in
@@ -86,6 +131,8 @@ case "$mode" in
       fi
     done
     run_installed "$work/root" /usr
+    check "the changelog is installed" test -s "$work/root/usr/share/doc/storlane-addons/changelog.gz"
+    run_lintian "$deb"
     ;;
   *) echo "usage: install_test.sh prefix|destdir|package BUILD" >&2; exit 2 ;;
 esac

@@ -50,6 +50,10 @@
 # the env file (default $KOR_RIG_ENV, else /tmp/kor-rig-$UID.env). With --watch the
 # rig stops itself when process PID ends (a crashed test cannot leave it running).
 set -euo pipefail
+case "${1:-}" in  # help before anything runs; an unknown option is a usage error
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -*) echo "rig.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
+esac
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=hostcases.sh

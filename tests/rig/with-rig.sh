@@ -11,6 +11,10 @@
 #
 # Exit status: the command's; 1 when the rig does not start.
 set -u
+case "${1:-}" in  # help before anything runs; an unknown option is a usage error
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -*) echo "with-rig.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
+esac
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 servers=$1
 shift

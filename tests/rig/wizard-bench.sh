@@ -15,7 +15,10 @@
 #
 #   wizard-bench.sh BUILD_DIR [RUNS] [BASELINE BASELINE_DATA]
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in  # help before anything runs; an unknown option is a usage error
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -*) echo "wizard-bench.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
+esac
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$(cd "${1:?usage: wizard-bench.sh BUILD_DIR [RUNS] [BASELINE BASELINE_DATA]}" && pwd)"
 runs="${2:-5}"

@@ -13,7 +13,10 @@
 # Exit status: 0 every pass on both hosts proved what the rig implies; 1 otherwise, or
 # when the build or a rig failed.
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in  # help before anything runs; an unknown option is a usage error
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -*) echo "wizard-e2e.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
+esac
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source="$(cd "$here/../.." && pwd)"
 build="${1:-build}"

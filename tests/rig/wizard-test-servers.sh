@@ -5,6 +5,10 @@
 # Needs the rig's environment (with-rig.sh).
 #   wizard-test-servers.sh STORLANE_HOST HOME
 set -eu
+case "${1:-}" in  # help before anything runs; an unknown option is a usage error
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -*) echo "wizard-test-servers.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
+esac
 host=$1 home=$2
 key='HKLM\SOFTWARE\Korvane\Storlane\NetSetupWizard'
 # A host whose FTP server takes no anonymous logins names one that does.

@@ -5,6 +5,10 @@
 # (KOR_WIZARD_DATA, beside storlane-host in the build tree).
 #   capi_wizard_rig.sh STORLANE_HOST TEST_PROGRAM
 set -u
+case "${1:-}" in  # help before anything runs; an unknown option is a usage error
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -*) echo "capi_wizard_rig.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

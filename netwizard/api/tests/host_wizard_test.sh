@@ -2,6 +2,10 @@
 # storlane-host wizard: settings in, every getter and the summaries out.
 # usage: host_wizard_test.sh STORLANE_HOST EXPECTED_DUMP
 set -u
+case "${1:-}" in  # help before anything runs; an unknown option is a usage error
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -*) echo "host_wizard_test.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
+esac
 host=$1
 expected=$2
 work=$(mktemp -d)

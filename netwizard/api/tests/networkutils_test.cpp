@@ -147,7 +147,9 @@ TEST(MailAddress, Table) {
     } cases[] = {{"shop@example.com", true}, {"a@b.c", true},          {"", false},
                  {"@example.com", false},    {"shop@", false},         {"shop@example", false},
                  {"shop@.example.com", false}, {"shop@example.com.", false}, {"shop@exa..com", false},
-                 {"a@b@c.com", false},       {"first.last@mail.example.org", true}};
+                 {"a@b@c.com", false},       {"first.last@mail.example.org", true},
+                 // Blanks and characters outside printable ASCII: the mail test would send them on.
+                 {"shop @example.com", false}, {"shop@example.com\t", false}, {"j\xc3\xbcrgen@example.com", false}};
     for (const auto& c : cases) EXPECT_EQ(U::IsValidMailAddress(c.text), c.ok) << c.text;
 }
 

@@ -29,7 +29,7 @@ TEST_F(ConnectionsTest, LoginMessagesByErrorCode) {
     struct Case { const char* name; std::string server, password; const char* start; };
     const Case cases[] = {
         {"bad password", m_record.m_strFtpServerAddress, "not-the-password",
-         "The wizard is unable to login to the the FTP server "},
+         "The wizard is unable to log in to the FTP server "},
         {"unknown host", "no-such-host.invalid", m_record.m_strFtpPassword,
          "The wizard is unable to establish an FTP connection with no-such-host.invalid.  Check the FTP address."},
         {"closed port", "127.0.0.1:1", m_record.m_strFtpPassword,

@@ -22,7 +22,12 @@ TEST(FilterFieldText, ListKindsKeepAllowedCharactersInOrder) {
         {kFieldNumberExpr, "+5% off", false, "+5%"},
         {kFieldDigitList, "1 * 2, 3", false, "1 * 2 3"},
         {kFieldHostName, "www.example-1.com", true, "www.example-1.com"},
-        {kFieldHostName, "mail_server:25", false, "mailserver25"},
+        {kFieldHostName, "mail_server:25", false, "mailserver"},  // the port has a field of its own
+        {kFieldHostName, "http://proxy.example.com:3128/", false, "proxy.example.com"},
+        {kFieldHostAndPort, "smtp://mail.example.com:587", false, "mail.example.com:587"},
+        {kFieldHostAndPort, "smtp://user@mail.example.com/", false, "mail.example.com"},
+        {kFieldHostAndPort, "mail.example.com:587", true, "mail.example.com:587"},
+        {kFieldHostName, ":", false, ""},  // a typed colon is dropped, as any other character
         {kFieldPlain, "any \"thing\" <at> all", true, "any \"thing\" <at> all"},
         {7, "a/b|c", false, "abc"},                 // the rule of kind 6
         {9, "/usr/bin/perl?", false, "/usr/bin/perl"},
@@ -131,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
         PasteCase{"onlyALineBreak", {kFieldPlain, 0}, "\r\nx", 0, 0, "", false, PasteMessage::None},
         PasteCase{"multiLineKeepsBreaks", {kFieldPlain, 0, true}, "a\r\nb", 0, 0, "a\r\nb", false,
                   PasteMessage::None},
-        PasteCase{"filteredAndTooLong", {kFieldDigits, 4}, "1a2b3c", 2, 0, "12", true, PasteMessage::NotAllFitted}),
+        PasteCase{"filteredAndTooLong", {kFieldDigits, 4}, "1a2b3c", 2, 0, "12", true, PasteMessage::NotAllFitted},
+        PasteCase{"serverAddressCopiedAsUrl", {kFieldHostAndPort, 255}, "smtp://mail.example.com:587", 0, 0,
+                  "mail.example.com:587", true, PasteMessage::None}),
     [](const testing::TestParamInfo<PasteCase>& row) { return row.param.name; });
 
 TEST(Paste, MessageTexts) {

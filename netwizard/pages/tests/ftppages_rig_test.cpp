@@ -83,7 +83,7 @@ TEST_F(FtpPagesRigTest, VerifyNamesWhatIsWrong) {
         int focus;
     } cases[] = {
         {"wrong password", server, rig().Get("SITE_USER"), "wrong",
-         "The wizard is unable to login to the the FTP server " + server + ".  Check the username and password.",
+         "The wizard is unable to log in to the FTP server " + server + ".  Check the username and password.",
          CFtpServerPage::IDC_USER},
         {"a host that does not resolve", "no-such-host.invalid", "u", "p",
          "The wizard is unable to verify the FTP server hostname.  Check the hostname.", CFtpServerPage::IDC_SERVER},

@@ -172,9 +172,9 @@ TEST_F(ProxyPageRigTest, VerifyNamesWhatIsWrong) {
         {"a name that cannot be a host name", "proxy_lan", "3128", "", "\"proxy_lan\" is an invalid server name.",
          CProxyPage::IDC_HTTP_SERVER},
         {"an HTTP proxy that does not resolve", "no-such-proxy.invalid", "3128", "",
-         "Error verifying the proxy server address.", CProxyPage::IDC_HTTP_SERVER},
+         "Error verifying the proxy server address \"no-such-proxy.invalid\".", CProxyPage::IDC_HTTP_SERVER},
         {"an FTP proxy that does not resolve", "", "", "no-such-proxy.invalid",
-         "Error verifying the proxy server address.", CProxyPage::IDC_FTP_SERVER},
+         "Error verifying the proxy server address \"no-such-proxy.invalid\".", CProxyPage::IDC_FTP_SERVER},
         {"a proxy that wants a login nobody gives", "127.0.0.1", squidWithLogin, "",
          "The wizard is unable to establish a connection to the Internet.  Please tell the wizard about your proxy "
          "setup.  The last error was:\r\nAn error occurred sending the HTTP request.",

@@ -170,5 +170,116 @@ TEST(MailPage, DeriveProposesTheMailClientsServerAndAddress) {
     }
 }
 
+// What a user types is taken in its usual form or refused with a message that names
+// the field and the value, before any traffic: blanks around a value, a port above
+// 65535 (which a 16-bit field would wrap), a port in a server address, blanks and
+// non-ASCII characters in a mail address, and an address pasted as a URL.
+TEST(TypedInput, TakenInItsUsualFormOrRefusedByName) {
+    // Blanks around typed text are dropped; a password keeps them.
+    {
+        Sandbox box;
+        test::PagesWizard w(0);
+        w.Start();
+        CFtpServerPage& page = w.pages->ftpServer;
+        ASSERT_TRUE(page.EnsureInitialised());
+        w.Type(page, CFtpServerPage::IDC_SERVER, "  ftp.example.com \t");
+        w.Type(page, CFtpServerPage::IDC_USER, " merchant ");
+        w.Type(page, CFtpServerPage::IDC_PASSWORD, " pass word ");
+        ASSERT_TRUE(page.UpdateData(true));
+        EXPECT_EQ(w.main.m_strFtpServerAddress, "ftp.example.com");
+        EXPECT_EQ(w.main.m_strFtpUserName, "merchant");
+        EXPECT_EQ(w.main.m_strFtpPassword, " pass word ");
+    }
+    // A proxy port the field cannot hold is refused by name, and the record keeps its port.
+    for (const char* port : {"99999", "65536", "0"}) {
+        Sandbox box;
+        test::PagesWizard w(0);
+        w.Start();
+        CProxyPage& page = w.pages->proxy;
+        ASSERT_TRUE(page.EnsureInitialised());
+        w.main.m_nHttpProxyPort = 3128;
+        w.Choose(page, CProxyPage::IDC_HTTP_PROXY);
+        w.Type(page, CProxyPage::IDC_HTTP_SERVER, "proxy.example.com");
+        w.Type(page, CProxyPage::IDC_HTTP_PORT, port);
+        EXPECT_FALSE(page.UpdateData(true)) << port;
+        EXPECT_EQ(w.main.m_nHttpProxyPort, 3128) << port;
+        EXPECT_NE(box.LogText().find(std::string("The HTTP proxy port \"") + port + "\" is not valid."), std::string::npos)
+            << box.LogText();
+        EXPECT_EQ(page.FocusControl(), CProxyPage::IDC_HTTP_PORT);
+    }
+    {
+        Sandbox box;
+        test::PagesWizard w(0);
+        w.Start();
+        CProxyPage& page = w.pages->proxy;
+        ASSERT_TRUE(page.EnsureInitialised());
+        w.Choose(page, CProxyPage::IDC_FTP_PROXY);
+        w.Type(page, CProxyPage::IDC_FTP_SERVER, "proxy.example.com");
+        w.Type(page, CProxyPage::IDC_FTP_PORT, " 65535 ");
+        EXPECT_TRUE(page.UpdateData(true));
+        EXPECT_EQ(w.main.m_nFtpProxyPort, 65535);
+    }
+    // Server addresses and the mail address, checked before anything is looked up.
+    const struct {
+        const char* name;
+        const char* ftpServer;  // "" : the mail page is checked
+        const char* smtpServer;
+        const char* email;
+        const char* message;
+    } cases[] = {
+        {"FTP port too big", "ftp.example.com:99999", "", "",
+         "The port \"99999\" in the FTP server address \"ftp.example.com:99999\" is not valid."},
+        {"FTP port not a number", "ftp.example.com:ftp", "", "",
+         "The port \"ftp\" in the FTP server address \"ftp.example.com:ftp\" is not valid."},
+        {"SMTP port too big", "", "mail.example.com:70000", "shop@example.com",
+         "The port \"70000\" in the SMTP server address \"mail.example.com:70000\" is not valid."},
+        {"SMTP name", "", "mail_host:587", "shop@example.com", "\"mail_host\" is an invalid server name."},
+        {"a blank in the mail address", "", "mail.shop.invalid", "shop @example.com",
+         "The email address \"shop @example.com\" has a blank or a control character in it."},
+        {"non-ASCII mail address", "", "mail.shop.invalid", "j\xc3\xbcrgen@example.com",
+         "The email address \"j\xc3\xbcrgen@example.com\" has characters other than ASCII"},
+        {"mail address without a domain", "", "mail.shop.invalid", "shop@example",
+         "Invalid email address \"shop@example\".  The email address must be formatted like"},
+    };
+    for (const auto& c : cases) {
+        Sandbox box;
+        test::PagesWizard w(0);
+        w.Start();
+        NetworkSettings& r = w.main;
+        if (*c.ftpServer) {
+            r.m_strFtpServerAddress = c.ftpServer;
+            r.m_strFtpUserName = "merchant";
+            EXPECT_FALSE(w.pages->ftpServer.Verify(false)) << c.name;
+            EXPECT_EQ(w.pages->ftpServer.FocusControl(), CFtpServerPage::IDC_SERVER) << c.name;
+        } else {
+            r.m_nVendorMailFlag = 1;
+            r.m_strSmtpServerAddress = c.smtpServer;
+            r.m_strEmailAddress = c.email;
+            EXPECT_FALSE(w.pages->mail.Verify(false)) << c.name;
+        }
+        EXPECT_NE(box.LogText().find(c.message), std::string::npos) << c.name << ": " << box.LogText();
+    }
+}
+
+// Without a way out, the proxy page's message names the test server it could not find.
+TEST(ProxyPage, ATestServerThatIsNotFoundIsNamed) {
+    Sandbox box;
+    reg::Hive hive;
+    const char* key = "SOFTWARE\\Korvane\\Storlane\\NetSetupWizard";
+    for (int i = 1; i <= 5; ++i) {
+        for (const char* kind : {"FtpTestServer", "HttpTestServer"})
+            ASSERT_TRUE(hive.SetString(reg::Root::LocalMachine, key, kind + std::to_string(i),
+                                       i == 1 ? "test-server.example.invalid" : ""));
+    }
+    test::PagesWizard w(0);
+    w.Start();
+    w.main.m_nHttpProxyMode = kProxyDirect;
+    w.main.m_nFtpProxyMode = kProxyDirect;
+    EXPECT_FALSE(w.pages->proxy.Verify(false));
+    EXPECT_NE(box.LogText().find("Looking up the test server \"test-server.example.invalid\" failed: Host not found."),
+              std::string::npos)
+        << box.LogText();
+}
+
 }  // namespace
 }  // namespace kor::netwizard

@@ -157,7 +157,7 @@ TEST_F(JudgementTest, OutboundHttpAcceptsWhatItCannotJudge) {
                                 "KorvaneHttpTest completed successfully\n";
     EXPECT_FALSE(JudgeOutboundHttp(Context(), Answer(200, failing)));
     EXPECT_NE(box.LogText().find("failed.\\r\\n\\r\\nThe CGI script failed to open a connection to a remote "
-                                 "server.\\r\\nThe CGI script received an invalid response from  a remote server."),
+                                 "server.\\r\\nThe CGI script received an invalid response from a remote server."),
               std::string::npos)
         << box.LogText();
 }

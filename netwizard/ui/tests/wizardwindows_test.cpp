@@ -258,6 +258,8 @@ TEST(FilteredEditWindow, PasteKeepsWhatTheFieldAllows) {
         {"nothing allowed", {kFieldDigits, 0}, "7", "abc", "7", 0, "All of the text that you pasted was ignored"},
         {"not enough room", {kFieldPlain, 6}, "ab", "cdefghij", "abcdef", 0, "not enough room for some of the"},
         {"no room at all", {kFieldPlain, 2}, "ab", "cd", "ab", 0, "not enough room for all the"},
+        {"a server address copied as a URL", {kFieldHostAndPort, 255}, "", "smtp://mail.example.com:587/",
+         "mail.example.com:587", 1, ""},
     };
     App();
     for (const auto& c : cases) {
@@ -278,7 +280,7 @@ TEST(FilteredEditWindow, PasteKeepsWhatTheFieldAllows) {
     }
     CFilteredEdit host({kFieldHostName, 255});
     host.SetTextByProgram("mail_server:25");
-    EXPECT_EQ(host.text(), QString("mailserver25"));
+    EXPECT_EQ(host.text(), QString("mailserver")) << "the port has a field of its own";
     EXPECT_EQ(host.BeepCount(), 1);
 }
 

@@ -7,6 +7,10 @@
 #
 # BUILD_DIR is a Release build holding bin/psp_crypto_bench.
 set -eu
+case "${1:-}" in  # help before anything runs; an unknown option is a usage error
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -*) echo "compare.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
+esac
 build=${1:?usage: compare.sh BUILD_DIR [REPETITIONS]}
 repetitions=${2:-5}
 bench=$build/bin/psp_crypto_bench

@@ -8,6 +8,10 @@
 #
 #   prepare_site.sh BUILD_DIR [CORPUS_DIR] [ROUNDS]
 set -eu
+case "${1:-}" in  # help before anything runs; an unknown option is a usage error
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -*) echo "prepare_site.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
+esac
 build=${1:?usage: prepare_site.sh BUILD_DIR [CORPUS_DIR] [ROUNDS]}
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=${2:-$here/../../../../shared/corpus/adminlte}

@@ -19,7 +19,10 @@
 #   - one keystroke in a merged 5,000-line file against one bare `diff` run of the
 #     two texts it compares (upgrader_ui_bench, when it was built).
 set -eu
-case "${1:-}" in -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in  # help before anything runs; an unknown option is a usage error
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -*) echo "anchors.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
+esac
 build=${1:?usage: anchors.sh BUILD_DIR [CORPUS_DIR] [ROUNDS] [SIZE_MB]}
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=${2:-$here/../../../../shared/corpus/adminlte}

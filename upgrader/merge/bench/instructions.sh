@@ -9,7 +9,10 @@
 # BUILD_DIR is a Release build with upgrader_perf and korsite-merge. Prints one row
 # per figure: the project's instructions, git merge-file's, and their ratio.
 set -eu
-case "${1:-}" in -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in  # help before anything runs; an unknown option is a usage error
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -*) echo "instructions.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
+esac
 build=${1:?usage: instructions.sh BUILD_DIR [CORPUS_DIR] [SIZE_MB]}
 here=$(cd "$(dirname "$0")" && pwd)
 corpus=${2:-$here/../../../../shared/corpus/adminlte}
