@@ -254,8 +254,8 @@ void PrintOutcome(const HostEnv& env, int64_t job, const std::string& document, 
                               "the backup)", replaced);
     else if (jobStatus == 3)
         summary = " (all files upgraded)";
-    std::printf("upgrade job %lld: status %lld, %s%s\n", static_cast<long long>(job), static_cast<long long>(jobStatus),
-                JobStatusText(jobStatus), summary.c_str());
+    std::printf("upgrade job %lld, %s: status %lld%s\n", static_cast<long long>(job), JobStatusText(jobStatus),
+                static_cast<long long>(jobStatus), summary.c_str());
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     std::printf("document: %s%s\n", document.c_str(), fs::Exists(document) ? "" : " (not written)");
     const std::string log =
@@ -278,7 +278,7 @@ std::string DemoReviewActions(const std::string& dir) {
     std::string escaped;
     for (const char c : pdf) escaped += c == ',' ? std::string("\\,") : std::string(1, c);
     return "view:original-site,file:product.html,next-change,shot:review-merged,"
-           "file:contact.html,next-conflict,shot:review-conflict,"
+           "file:contact.html,shot:review-conflict,"
            "view:upgraded-site,shot:review-conflict-upgraded-site,"
            "take:user,shot:review-use-my-version,undo,"
            "take:both,shot:review-use-both,undo,"

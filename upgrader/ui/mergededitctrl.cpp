@@ -155,9 +155,11 @@ bool CMergedEditCtrl::Step(bool bUndo) {
     if (isReadOnly())
         return false;
     const std::optional<TextChange> c = bUndo ? m_model.Undo() : m_model.Redo();
-    if (c)
-        ApplyModelChange(*c);
-    return c.has_value();
+    if (!c)
+        return false;
+    ApplyModelChange(*c);
+    emit stepped();
+    return true;
 }
 
 void CMergedEditCtrl::keyPressEvent(QKeyEvent* e) {

@@ -58,6 +58,8 @@ public:
 signals:
     // The chunks changed: an edit, an undo or redo, a choice.
     void chunksChanged();
+    // An undo or redo step was taken.
+    void stepped();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;

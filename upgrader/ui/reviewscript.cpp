@@ -312,12 +312,26 @@ Result<std::vector<ReviewAction>> ParseReviewActions(const std::string& list) {
     return out;
 }
 
+namespace {
+
+// What the window shows is brought up to date before it is read or pictured: the
+// command states, the status bar and the merged view's caption (kept by timers).
+void Refresh(CMainFrame& frame) {
+    frame.UpdateCommandUI();
+    CTemplateView* merged = frame.TemplatePane()->MergedView();
+    if (frame.Document().m_pCurrent)
+        merged->Caption()->setText(merged->StatusLine());
+    QApplication::processEvents();
+}
+
+}  // namespace
+
 std::string ReviewStateText(CMainFrame& frame) {
     CKorSiteUpgraderDoc& doc = frame.Document();
     CTemplateFrmWnd* pane = frame.TemplatePane();
     CTemplateView* merged = pane->MergedView();
     CMergedEditCtrl* edit = merged->MergedControl();
-    frame.UpdateCommandUI();
+    Refresh(frame);
     std::string out;
     const QFont font = pane->ReviewFont();
     const QFontInfo shown(edit->font());
@@ -361,7 +375,7 @@ int RunReviewActions(CMainFrame& frame, const std::vector<ReviewAction>& actions
     // Named pictures (shot:NAME) replace the numbered ones.
     const bool named = std::any_of(actions.begin(), actions.end(), [](const ReviewAction& a) { return a.name == "shot"; });
     const auto save = [&](const std::string& path) {
-        QApplication::processEvents();
+        Refresh(frame);
         if (frame.grab().save(Q(path))) {
             std::fprintf(out, "  picture: %s\n", path.c_str());
         } else {

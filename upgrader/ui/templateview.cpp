@@ -39,6 +39,11 @@ CTemplateView::CTemplateView(CKorSiteUpgraderDoc& doc, CCommandRouter* pRouter, 
     });
     m_caption->setObjectName(QStringLiteral("102"));
     connect(m_edit, &CMergedEditCtrl::chunksChanged, this, &CTemplateView::RefreshOverview);
+    // The source view showing this very file follows an undo or redo at once.
+    connect(m_edit, &CMergedEditCtrl::stepped, this, [this] {
+        if (m_pPartner && m_pPartner->Mode() == 3)
+            m_pPartner->AlignToMerged();
+    });
     ConnectScroll(2);
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, [this] {
