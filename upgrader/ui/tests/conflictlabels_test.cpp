@@ -109,8 +109,18 @@ TEST(ConflictLabelsTest, UseBothPutsTheSidesOnLinesOfTheirOwnWithTheUsersLineEnd
     f.doc->UpdateAllViews(kHintItemList, nullptr);
     f.doc->SetCurrentItem(item);
     CTemplateView* view = f.frame->TemplatePane()->MergedView();
+    f.frame->SendCommand(ID_UPGRADED_SITE);  // the left view shows the same file
+    const auto left = [&] { return f.frame->TemplatePane()->SimpleView()->TextControl()->toPlainText(); };
+    EXPECT_TRUE(left().contains(kLabelled)) << left().toStdString();
     ASSERT_TRUE(view->GoToHunk(true, true));
     ASSERT_TRUE(view->Choose(ChunkChoice::kMineFirst));
+    EXPECT_TRUE(left().contains(QStringLiteral("<p>Call 09876 543, ask for Anna\nPhone: 01234 567 (9 to 5)</p>\n")))
+        << left().toStdString();
+    // The left view follows an undo and a redo of the file it shows.
+    ASSERT_TRUE(view->MergedControl()->Undo());
+    EXPECT_TRUE(left().contains(kLabelled)) << left().toStdString();
+    ASSERT_TRUE(view->MergedControl()->Redo());
+    EXPECT_FALSE(left().contains(QStringLiteral("=== Conflict"))) << left().toStdString();
     EXPECT_NE(Bytes(*item).find("<p>Call 09876 543, ask for Anna\r\nPhone: 01234 567 (9 to 5)</p>\r\n"),
               std::string::npos)
         << Bytes(*item);
