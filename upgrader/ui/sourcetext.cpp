@@ -14,6 +14,7 @@ QString CSourceText::Fill(const CTemplateFile* pFile, int nMode, const TextCodec
     m_start.clear();
     m_len.clear();
     m_labels.clear();
+    m_sides.clear();
     QString text;
     if (!pFile)
         return text;
@@ -36,6 +37,8 @@ QString CSourceText::Fill(const CTemplateFile* pFile, int nMode, const TextCodec
             in.push_back({side, !own[i].isEmpty(), own[i].endsWith(QChar('\n'))});
         }
         m_labels = LabelConflicts(in);
+        if (sides)
+            m_sides = *sides;
     }
     for (size_t i = 0; i < chunks.size(); ++i) {
         m_start.push_back(static_cast<int>(text.size()));
@@ -46,6 +49,11 @@ QString CSourceText::Fill(const CTemplateFile* pFile, int nMode, const TextCodec
         m_len.push_back(static_cast<int>(text.size()) - m_start.back());
     }
     return text;
+}
+
+bool CSourceText::IsUsersConflictText(int index) const {
+    return index >= 0 && index < static_cast<int>(m_sides.size()) &&
+           m_sides[static_cast<size_t>(index)] == ConflictSide::kUser;
 }
 
 int CSourceText::LeadLength(int index) const {

@@ -32,12 +32,14 @@ public:
     int StateOf(int index) const override;
     int LeadLength(int index) const override;
     int TrailLength(int index) const override;
+    bool IsUsersConflictText(int index) const override;
 
 private:
     const CTemplateFile* m_pFile = nullptr;
     int m_nMode = 0;
     std::vector<int> m_start, m_len;
     std::vector<ChunkLabels> m_labels;  // per chunk; empty without conflicts
+    std::vector<ConflictSide> m_sides;  // per chunk of the upgraded file, when known
 };
 
 }  // namespace kor::upgrader::views
