@@ -28,12 +28,12 @@ namespace {
 constexpr int kLinesBefore = 2;  // lines printed above the caret's line
 constexpr int kLinesAfter = 8;   // and below it
 
-struct ActionSpec {
+struct ActionKind {
     const char* name;
     const char* arg;  // nullptr: takes none; otherwise what it takes, for messages
 };
 
-constexpr ActionSpec kActions[] = {
+constexpr ActionKind kActions[] = {
     {"next-change", nullptr},   {"prev-change", nullptr}, {"next-conflict", nullptr}, {"prev-conflict", nullptr},
     {"take", "theme, user, both or both-theme-first"},      {"undo", nullptr},       {"redo", nullptr},
     {"find", "a text"},         {"type", "a text"},       {"font", "a size in points"},
@@ -46,8 +46,8 @@ constexpr ActionSpec kActions[] = {
 
 const char* const kViews[4] = {"original-theme", "original-site", "new-theme", "upgraded-site"};
 
-const ActionSpec* SpecOf(const std::string& name) {
-    for (const ActionSpec& s : kActions)
+const ActionKind* KindOf(const std::string& name) {
+    for (const ActionKind& s : kActions)
         if (name == s.name)
             return &s;
     return nullptr;
@@ -284,13 +284,13 @@ Result<std::vector<ReviewAction>> ParseReviewActions(const std::string& list) {
         a.name = item.substr(0, colon);
         a.arg = colon == std::string::npos ? std::string() : item.substr(colon + 1);
         item.clear();
-        const ActionSpec* spec = SpecOf(a.name);
-        if (!spec)
+        const ActionKind* kind = KindOf(a.name);
+        if (!kind)
             return Status::Fail("unknown action '" + a.name + "'");
-        if (spec->arg == nullptr && colon != std::string::npos)
+        if (kind->arg == nullptr && colon != std::string::npos)
             return Status::Fail("'" + a.name + "' takes no argument");
-        if (spec->arg != nullptr && a.arg.empty())
-            return Status::Fail("'" + a.name + "' needs " + spec->arg + " after ':'");
+        if (kind->arg != nullptr && a.arg.empty())
+            return Status::Fail("'" + a.name + "' needs " + kind->arg + " after ':'");
         if (std::string why = CheckArgument(a); !why.empty())
             return Status::Fail(why);
         out.push_back(std::move(a));
