@@ -49,7 +49,10 @@ constexpr const char* kDemoUsage =
     "                   opens, without one pictures of it are saved in <home>/screenshots\n"
     "  --answers LIST   answers to the upgrader's message boxes, in order, no window (e.g. yes,no)\n"
     "  --interactive    let the upgrader show its own boxes and window\n"
-    "  --screenshot DIR review the merges and save pictures of the main window in DIR\n"
+    "  --screenshot DIR review the merges through the review window's scripted run (see\n"
+    "                   storlane-host review) and save pictures of it in DIR: a merged file, the\n"
+    "                   conflict, each way of deciding it (taken back), a larger font, the window\n"
+    "                   640 pixels wide; the merged conflict is printed into DIR/contact-merged.pdf\n"
     "                   (offscreen when there is no display)\n"
     "Exit status: the upgrader's (see run-upgrader), 1 when the demo site cannot be built,\n"
     "2 usage error.\n";
@@ -162,6 +165,17 @@ int64_t BuildDemo(const HostEnv& env, std::string& document) {
     return job;
 }
 
+// The job's status as the upgrader leaves it: 3 once every file is settled; any
+// other value is the host's own and means the upgrade goes on at the next start.
+const char* JobStatusText(int64_t n) {
+    switch (n) {
+        case -1: return "not found";
+        case 0: return "invalidated by a newer theme";
+        case 3: return "done";
+        default: return "not finished, continues at the next start";
+    }
+}
+
 const char* FileStatusText(int64_t n) {
     switch (n) {
         case 0: return "awaiting approval (merge proposed)";
@@ -240,8 +254,8 @@ void PrintOutcome(const HostEnv& env, int64_t job, const std::string& document, 
                               "the backup)", replaced);
     else if (jobStatus == 3)
         summary = " (all files upgraded)";
-    std::printf("job %lld status %lld%s\n", static_cast<long long>(job), static_cast<long long>(jobStatus),
-                summary.c_str());
+    std::printf("upgrade job %lld, %s: status %lld%s\n", static_cast<long long>(job), JobStatusText(jobStatus),
+                static_cast<long long>(jobStatus), summary.c_str());
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     std::printf("document: %s%s\n", document.c_str(), fs::Exists(document) ? "" : " (not written)");
     const std::string log =
@@ -253,6 +267,31 @@ void PrintOutcome(const HostEnv& env, int64_t job, const std::string& document, 
             for (const std::string& line : str::Split(*text, '\n'))
                 if (!line.empty()) std::printf("  %s\n", line.c_str());
     }
+}
+
+// The review the demo shows in pictures, done by the review window's scripted run:
+// a merged file, the conflict beside the user's version and under its labels,
+// each way of deciding it (taken back: the pictures decide nothing for the user),
+// a larger font, the narrowest window, and the merged file printed into a PDF.
+std::string DemoReviewActions(const std::string& dir) {
+    std::string pdf = path::Join(dir, "contact-merged.pdf");
+    std::string escaped;
+    for (const char c : pdf) escaped += c == ',' ? std::string("\\,") : std::string(1, c);
+    return "view:original-site,file:product.html,next-change,shot:review-merged,"
+           "file:contact.html,shot:review-conflict,"
+           "view:upgraded-site,shot:review-conflict-upgraded-site,"
+           "take:user,shot:review-use-my-version,undo,"
+           "take:both,shot:review-use-both,undo,"
+           "font:13,shot:review-font-13,font:10,"
+           "view:original-site,size:640x480,shot:review-640px,print:" + escaped;
+}
+
+size_t CountPictures(const std::string& dir) {
+    size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        n += e.path().extension() == ".png";
+    return n;
 }
 
 bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
@@ -383,6 +422,7 @@ int CmdDemo(HostEnv& env, const Args& args) {
         interactive = true;
         ::unsetenv("KOR_UI_ANSWERS");
         ::setenv("KOR_UPGRADER_SCREENSHOTS", screenshots.c_str(), 1);
+        ::setenv("KOR_UPGRADER_PRESS", DemoReviewActions(screenshots).c_str(), 1);
         ::setenv("KOR_UPGRADER_MIN_STAGE_SECONDS", "0", 0);
         if (!HaveDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     }
@@ -412,9 +452,13 @@ int CmdDemo(HostEnv& env, const Args& args) {
                 kDemoSite);
     std::fflush(stdout);
     const int rc = CmdRunUpgrader(env, {"--site", kDemoSite});
+    ::unsetenv("KOR_UPGRADER_PRESS");
     std::printf("upgrader exit status %d\n", rc);
     try {
         PrintOutcome(env, job, document, uiLog);
+        if (!screenshots.empty())
+            std::printf("pictures of the review window: %s (%zu PNG files)\n", screenshots.c_str(),
+                        CountPictures(screenshots));
     } catch (const odbc::DbException& e) {
         std::fprintf(stderr, "storlane-host: %s\n", e.what());
         return 1;

@@ -24,6 +24,7 @@ constexpr const char* kUsage =
     "  run-upgrader --site S [ARGS...]    start the site upgrader for a site\n"
     "  run-upgrader --document FILE.ksu   open an upgrade document in the site upgrader\n"
     "  demo upgrade [OPTIONS]             build a demo site and upgrade it\n"
+    "  review --site S [--press ACTIONS]  drive the upgrader's review window, print its state\n"
     "  wizard [OPTIONS]                   hand settings to the network wizard, run it (--run), read them back\n"
     "  net chmod|request|put|list ...     try the wizard's network layer\n"
     "  psp register|unregister|provider|call|show ...  register payment modules, call their controls,\n"
@@ -34,7 +35,7 @@ constexpr const char* kUsage =
     "The home is --home DIR, else $STORLANE_HOME, else $XDG_DATA_HOME/storlane-host\n"
     "(~/.local/share/storlane-host).\n"
     "Exit status: 0 done, 1 the command failed, 2 usage error (unknown command or option,\n"
-    "a missing or refused argument); run-upgrader and demo give the upgrader's own status.\n";
+    "a missing or refused argument); run-upgrader, review and demo give the upgrader's own status.\n";
 
 }  // namespace
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
         if (command == "upgrade-job" || command == "upgrade-file") return CmdUpgrade(env, command, args);
         if (command == "run-upgrader") return CmdRunUpgrader(env, args);
         if (command == "demo") return CmdDemo(env, args);
+        if (command == "review") return CmdReview(env, args);
         if (command == "wizard") return CmdWizard(env, args);
         if (command == "net") return CmdNet(env, args);
         if (command == "psp") return CmdPsp(env, args);

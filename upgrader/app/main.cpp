@@ -35,6 +35,7 @@
 #include "platform/uiport.h"
 #include "upgrader/ui/mainframe.h"
 #include "upgrader/ui/progresswindows.h"
+#include "upgrader/ui/reviewscript.h"
 #include "upgrader/ui/settings.h"
 #include "upgrader/merge/chunkdiff.h"
 #include "upgrader/document/korsiteupgraderdoc.h"
@@ -71,6 +72,9 @@ constexpr const char* kUsage =
     "KOR_UPGRADER_DIFF_TOOL=1 (GNU diff compares the versions instead of the built-in comparison,\n"
     "as the setting UseDiffTool = 1 does),\n"
     "KOR_UPGRADER_SCREENSHOTS=DIR (save pictures of the window in DIR and close it),\n"
+    "KOR_UPGRADER_PRESS=ACTIONS (a scripted review: the actions, comma-separated, done in order in the\n"
+    "window, its state printed after each; with KOR_UPGRADER_SCREENSHOTS a picture after each; offscreen\n"
+    "the window closes afterwards; storlane-host review --help lists the actions),\n"
     "KOR_UI_ANSWERS=yes,no,... and KOR_UI_LOG=FILE (answer message boxes from the list, log them).\n"
     "Exit status: 0 the upgrade ended normally (done without the user, or the window was closed),\n"
     "1 it ended on a failure or a cancel (a file that could not be upgraded, a document that\n"
@@ -135,6 +139,17 @@ int main(int argc, char** argv) {
     kor::KeepLargeBlocksApart();
     const std::vector<std::string> params(argv + 1, argv + argc);
     if (int rc = AnswerCommandLine(params); rc >= 0) return rc;
+    // A scripted review's actions are checked before anything is touched.
+    const bool pressed = EnvSet("KOR_UPGRADER_PRESS");
+    std::vector<kor::upgrader::views::ReviewAction> press;
+    if (pressed) {
+        auto parsed = kor::upgrader::views::ParseReviewActions(std::getenv("KOR_UPGRADER_PRESS"));
+        if (!parsed) {
+            std::fprintf(stderr, "KorSiteUpgrader: KOR_UPGRADER_PRESS: %s\n", parsed.error().message.c_str());
+            return kExitUsage;
+        }
+        press = std::move(*parsed);
+    }
     const bool scripted = EnvSet("KOR_UI_ANSWERS");
     const bool offscreen = EnvIs("QT_QPA_PLATFORM", "offscreen");
     const bool windowAllowed = !scripted && !EnvIs("KOR_UPGRADER_NO_WINDOW", "1") && HaveDisplay();
@@ -176,7 +191,15 @@ int main(int argc, char** argv) {
             frame->RestoreLayoutAndShow();
             frame->raise();
             const char* shots = std::getenv("KOR_UPGRADER_SCREENSHOTS");
-            if (shots != nullptr && *shots != '\0') {
+            int scriptRc = 0;
+            if (pressed) {
+                const std::string dir = shots != nullptr ? shots : "";
+                QTimer::singleShot(0, frame.get(), [&frame, &press, &scriptRc, dir, offscreen] {
+                    scriptRc = kor::upgrader::views::RunReviewActions(*frame, press, dir, stdout);
+                    std::fflush(stdout);
+                    if (offscreen) frame->close();
+                });
+            } else if (shots != nullptr && *shots != '\0') {
                 const std::string dir = shots;
                 QTimer::singleShot(0, frame.get(), [&frame, dir] {
                     auto files = kor::upgrader::views::SaveScreenshots(*frame, dir);
@@ -190,6 +213,12 @@ int main(int argc, char** argv) {
                 QTimer::singleShot(0, frame.get(), [&frame] { frame->close(); });
             }
             rc = qapp->exec();
+            if (rc == 0) rc = scriptRc;
+        }
+        if (pressed && !(open && qapp)) {
+            std::fprintf(stderr, "KorSiteUpgrader: the review window did not open (%s); the actions were not done\n",
+                         open ? "no display" : "no file awaits review");
+            if (rc == 0) rc = 1;
         }
         // Failures the user was told about still make the run a failed one.
         if (rc == 0 && (doc.FailedItemCount() > 0 || doc.FailedWriteCount() > 0 || doc.LastSaveFailed())) rc = 1;

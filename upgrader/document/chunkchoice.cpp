@@ -156,11 +156,19 @@ Result<ChunkList> ChooseVersion(const CTemplateUpgrade& item, int first, int las
     ChunkList out;
     const auto addMine = [&] { AppendVersion(out, *item.m_pUserFile, versions->user, kStateUserModified, nullptr); };
     const auto addTheirs = [&] { AppendVersion(out, *item.m_pNewFile, versions->theme, kStateNewTheme, &eol); };
+    size_t firstPart = 0;  // chunks of the version that comes first, when both do
     switch (choice) {
     case ChunkChoice::kTheme: addTheirs(); break;
     case ChunkChoice::kMine: addMine(); break;
-    case ChunkChoice::kMineFirst: addMine(); addTheirs(); break;
-    case ChunkChoice::kThemeFirst: addTheirs(); addMine(); break;
+    case ChunkChoice::kMineFirst: addMine(); firstPart = out.size(); addTheirs(); break;
+    case ChunkChoice::kThemeFirst: addTheirs(); firstPart = out.size(); addMine(); break;
+    }
+    // Both versions: the second starts on a line of its own (two sides of a change
+    // inside one line would otherwise run together), with the user's line end.
+    if (firstPart > 0 && firstPart < out.size() && !out[firstPart - 1]->m_bEndOfLine) {
+        CTemplateChunk& joint = *out[firstPart - 1];
+        joint.m_bEndOfLine = true;
+        joint.m_strEol = item.m_pUserFile->DominantLineEnd();
     }
     // A file's last line without a line break no longer ends the file when more
     // text follows it: it takes the merged file's line end.

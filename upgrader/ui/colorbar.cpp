@@ -2,6 +2,7 @@
 #include "upgrader/ui/colorbar.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -108,9 +109,6 @@ void CColorBarButton::paintEvent(QPaintEvent*) {
 }
 
 CColorBar::CColorBar(QWidget* parent) : QWidget(parent) {
-    auto* lay = new QHBoxLayout(this);
-    lay->setContentsMargins(2, 1, 2, 1);
-    lay->setSpacing(2);
     const auto bottomLeft = [](QWidget* w) { return w->mapToGlobal(QPoint(0, w->height())); };
     auto* up = new CColorBarButton(ID_UPGRADE_TEMPLATE, QStringLiteral("Upgrade"), false, this);
     auto* diff = new CColorBarButton(ID_DIFF_OPTIONS, QStringLiteral("Diff Options"), true, this);
@@ -118,10 +116,7 @@ CColorBar::CColorBar(QWidget* parent) : QWidget(parent) {
     diff->setToolTip(QStringLiteral("Diff Options"));
     connect(up, &QToolButton::clicked, this, &CColorBar::upgradeClicked);
     connect(diff, &QToolButton::clicked, this, [this, diff, bottomLeft] { emit diffOptionsClicked(bottomLeft(diff)); });
-    lay->addWidget(up);
-    lay->addWidget(diff);
-    lay->addSpacing(8);
-    lay->addWidget(new QLabel(QStringLiteral("Colors:"), this));
+    m_label = new QLabel(QStringLiteral("Colors:"), this);
     m_buttons[0] = up;
     m_buttons[1] = diff;
     static const char* kNames[6] = {"Standard Text", "User Modified", "New Theme", "Deleted", "New User",
@@ -132,10 +127,53 @@ CColorBar::CColorBar(QWidget* parent) : QWidget(parent) {
             m_nColorIndex = i;
             emit colorButtonClicked(i, bottomLeft(b));
         });
-        lay->addWidget(b);
         m_buttons[static_cast<size_t>(2 + i)] = b;
     }
-    lay->addStretch(1);
+    Arrange(true);
+    m_nWideWidth = QWidget::sizeHint().width();
+    Arrange(false);
+    m_nCompactMinWidth = QWidget::minimumSizeHint().width();
+    Arrange(true);
+}
+
+void CColorBar::Arrange(bool bWide) {
+    delete layout();  // the buttons stay; only their places change
+    if (bWide) {
+        auto* lay = new QHBoxLayout(this);
+        lay->setContentsMargins(2, 1, 2, 1);
+        lay->setSpacing(2);
+        lay->addWidget(m_buttons[0]);
+        lay->addWidget(m_buttons[1]);
+        lay->addSpacing(8);
+        lay->addWidget(m_label);
+        for (size_t i = 2; i < m_buttons.size(); ++i)
+            lay->addWidget(m_buttons[i]);
+        lay->addStretch(1);
+    } else {
+        // Three to a row: the commands and the label, then the colours.
+        auto* grid = new QGridLayout(this);
+        grid->setContentsMargins(2, 1, 2, 1);
+        grid->setSpacing(2);
+        grid->addWidget(m_buttons[0], 0, 0);
+        grid->addWidget(m_buttons[1], 0, 1);
+        grid->addWidget(m_label, 0, 2);
+        for (size_t i = 2; i < m_buttons.size(); ++i)
+            grid->addWidget(m_buttons[i], 1 + static_cast<int>(i - 2) / 3, static_cast<int>(i - 2) % 3);
+        grid->setColumnStretch(3, 1);
+    }
+    m_bWide = bWide;
+    updateGeometry();
+}
+
+void CColorBar::SetCompact(bool bCompact) {
+    if (bCompact == !m_bWide)
+        return;
+    Arrange(!bCompact);
+}
+
+QSize CColorBar::minimumSizeHint() const {
+    // A narrow window takes the compact arrangement (see SetCompact).
+    return QSize(m_nCompactMinWidth, QWidget::minimumSizeHint().height());
 }
 
 void CColorBar::SetChunkColors(const std::array<QColor, 6>& colors) {

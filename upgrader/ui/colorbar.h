@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <array>
 
+class QLabel;
+
 namespace kor::upgrader::views {
 
 // The colour menu: ids 33790 to 33806, each with a swatch and its name.
@@ -51,6 +53,12 @@ public:
     void SetUpgradeEnabled(bool b);
     CColorBarButton* Button(int nID) const;
     int ColorIndex() const { return m_nColorIndex; }
+    // In a narrow window the buttons stand three to a row instead of in one row.
+    void SetCompact(bool bCompact);
+    bool IsCompact() const { return !m_bWide; }
+    // The width of the one-row arrangement.
+    int WideWidth() const { return m_nWideWidth; }
+    QSize minimumSizeHint() const override;
 
 signals:
     void upgradeClicked();
@@ -59,8 +67,14 @@ signals:
     void colorButtonClicked(int nIndex, const QPoint& at);
 
 private:
+    void Arrange(bool bWide);
+
     std::array<CColorBarButton*, 8> m_buttons{};
+    QLabel* m_label = nullptr;
     int m_nColorIndex = 0;
+    bool m_bWide = true;
+    int m_nWideWidth = 0;
+    int m_nCompactMinWidth = 0;
 };
 
 }  // namespace kor::upgrader::views

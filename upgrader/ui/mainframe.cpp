@@ -2,6 +2,7 @@
 #include "upgrader/ui/mainframe.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
@@ -57,6 +58,27 @@ public:
 private:
     QSplashScreen* m_splash;
 };
+
+// A status bar text that gives way in a narrow window: it shrinks to a few
+// characters and ends in "..." rather than widening the window.
+class CStatusText : public QLabel {
+public:
+    explicit CStatusText(QWidget* parent) : QLabel(parent) {}
+    QSize minimumSizeHint() const override {
+        return QSize(fontMetrics().horizontalAdvance(QStringLiteral("0 conflicts")), QLabel::minimumSizeHint().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        style()->drawItemText(&p, r, static_cast<int>(alignment()), palette(), isEnabled(),
+                              fontMetrics().elidedText(text(), Qt::ElideRight, r.width()), foregroundRole());
+    }
+};
+
+// Below this width the keyboard lock indicators leave the status bar to the counts.
+constexpr int kLockIndicatorsWidth = 900;
 
 QPixmap SplashPicture() {
     QPixmap pm(400, 220);
@@ -233,11 +255,11 @@ void CMainFrame::CreateToolBar() {
 
 void CMainFrame::CreateStatusBar() {
     QStatusBar* sb = statusBar();
-    m_state = new QLabel(sb);
+    m_state = new CStatusText(sb);
     m_state->setToolTip(QStringLiteral("The kind of text under the caret"));
-    m_fileCounts = new QLabel(sb);
+    m_fileCounts = new CStatusText(sb);
     m_fileCounts->setToolTip(QStringLiteral("This file: conflicts and changes (F8 and Ctrl+F8 go to the next)"));
-    m_siteCounts = new QLabel(sb);
+    m_siteCounts = new CStatusText(sb);
     m_siteCounts->setToolTip(QStringLiteral("The site: files with conflicts, files waiting for your review"));
     m_encoding = new QToolButton(sb);
     m_encoding->setAutoRaise(true);
@@ -408,10 +430,40 @@ void CMainFrame::Unregister(CCmdTarget* pTarget) {
 
 // ------------------------------------------------------------------ layout
 
+namespace {
+
+QRect FirstRunRect(const QRect& available) {
+    // Four fifths of the screen each way, centred: room for the list and a review
+    // area of some fifty lines a pane on a common screen.
+    const QSize size(available.width() * 4 / 5, available.height() * 4 / 5);
+    return QRect(available.center() - QPoint(size.width() / 2, size.height() / 2), size);
+}
+
+QRect FitOnScreen(QRect r, const QRect& available) {
+    if (available.isEmpty())
+        return r;
+    r.setWidth(std::min(r.width(), available.width()));
+    r.setHeight(std::min(r.height(), available.height()));
+    r.moveLeft(std::clamp(r.left(), available.left(), available.right() + 1 - r.width()));
+    r.moveTop(std::clamp(r.top(), available.top(), available.bottom() + 1 - r.height()));
+    return r;
+}
+
+}  // namespace
+
 void CMainFrame::RestoreLayoutAndShow() {
-    const QRect normal(QPoint(static_cast<int32_t>(ReadSetting("WndLeft", 10)), static_cast<int32_t>(ReadSetting("WndTop", 10))),
-                       QPoint(static_cast<int32_t>(ReadSetting("WndRight", 530)) - 1,
-                              static_cast<int32_t>(ReadSetting("WndBottom", 400)) - 1));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    // A rectangle stored by an earlier run, else a share of the screen: the small
+    // default rectangle would leave a few lines a pane.
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    QRect normal(QPoint(static_cast<int32_t>(ReadSetting("WndLeft", 10)), static_cast<int32_t>(ReadSetting("WndTop", 10))),
+                 QPoint(static_cast<int32_t>(ReadSetting("WndRight", 530)) - 1,
+                        static_cast<int32_t>(ReadSetting("WndBottom", 400)) - 1));
+    const bool stored = ReadSetting("WndRight", kNone) != kNone && ReadSetting("WndBottom", kNone) != kNone;
+    if (!stored && !available.isEmpty())
+        normal = FirstRunRect(available);
+    normal = FitOnScreen(normal, available);
     const bool minimised = ReadSetting("WndMinimised", 0) != 0;
     const bool maximised = ReadSetting("WndMaximised", 1) != 0;
     setGeometry(normal);
@@ -426,11 +478,22 @@ void CMainFrame::RestoreLayoutAndShow() {
     show();
     // Heights apply to the shown window, so the splitter does not fold a pane
     // while it is still without a size.
-    const int site = std::max(kMinPaneHeight, static_cast<int>(ReadSetting("SiteViewHeight", 100)));
-    const int tmpl = std::max(kMinPaneHeight, static_cast<int>(ReadSetting("TmplViewHeight", 100)));
+    // First run: the list a quarter of the height, the review area the rest.
+    const int total = std::max(2 * kMinPaneHeight, m_splitter->height());
+    const int firstSite = std::max(kMinPaneHeight, total / 4);
+    const int site = std::max(kMinPaneHeight, static_cast<int>(ReadSetting("SiteViewHeight", static_cast<uint32_t>(firstSite))));
+    const int tmpl = std::max(kMinPaneHeight,
+                              static_cast<int>(ReadSetting("TmplViewHeight", static_cast<uint32_t>(total - firstSite))));
     m_splitter->setSizes({site, tmpl});
     ShowSplash();
     m_doc.OnShowCurrent();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* e) {
+    const bool locks = width() >= kLockIndicatorsWidth;
+    for (QLabel* l : {m_caps, m_num, m_scroll})
+        l->setVisible(locks);
+    QMainWindow::resizeEvent(e);
 }
 
 void CMainFrame::changeEvent(QEvent* e) {
@@ -540,7 +603,9 @@ Result<std::vector<std::string>> SaveScreenshots(CMainFrame& frame, const std::s
     }
     if (CTemplateUpgrade* conflicted = ReviewExample(doc, true)) {
         doc.SetCurrentItem(conflicted);
-        frame.SendCommand(ID_ORIGINAL_SITE);
+        // The merged file on both sides: the conflict's labelled sides, not the
+        // same picture as "original-site".
+        frame.SendCommand(ID_UPGRADED_SITE);
         CTemplateView* view = frame.TemplatePane()->MergedView();
         if (view->Hunks().ConflictCount() > 0)
             view->MergedControl()->ShowChunk(view->Hunks().All()[static_cast<size_t>(view->Hunks().Next(-1, true))].first);

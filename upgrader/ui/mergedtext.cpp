@@ -40,6 +40,18 @@ void CollectBreaks(const CTemplateChunk& c, std::vector<std::string>& out) {
         out.push_back(c.LineEnd());
 }
 
+// The one change that makes `from` into `to`: their unchanged head and tail left out.
+TextChange ChangeBetween(const QString& from, const QString& to) {
+    const int a = static_cast<int>(from.size()), b = static_cast<int>(to.size());
+    int head = 0;
+    while (head < a && head < b && from[head] == to[head])
+        ++head;
+    int tail = 0;
+    while (tail < a - head && tail < b - head && from[a - 1 - tail] == to[b - 1 - tail])
+        ++tail;
+    return TextChange{head, a - head - tail, to.mid(head, b - head - tail)};
+}
+
 bool AllValidUtf8(const ChunkList& list) {
     return std::all_of(list.begin(), list.end(), [](const auto& c) { return TextCodec::IsValidUtf8(c->m_strText); });
 }
@@ -125,8 +137,13 @@ QString CMergedText::Fill(bool bShowDeleted) {
     ++m_nGeneration;
     m_text.clear();
     m_len.clear();
+    m_labels.clear();
     if (!m_pItem)
         return m_text;
+    if (NeedsLabels()) {
+        (void)Relabel();
+        return m_text;
+    }
     for (const auto& c : m_pItem->m_pUpgradedFile->m_chunks) {
         const QString s = ShownWithBreak(*c);
         m_text += s;
@@ -134,6 +151,68 @@ QString CMergedText::Fill(bool bShowDeleted) {
     }
     RecomputePositions();
     return m_text;
+}
+
+QString CMergedText::ShownOf(size_t index, const QString& own) const {
+    if (index >= m_labels.size())
+        return own;
+    const ChunkLabels& l = m_labels[index];
+    return l.lead.isEmpty() && l.trail.isEmpty() ? own : l.lead + own + l.trail;
+}
+
+bool CMergedText::NeedsLabels() const {
+    if (!m_pItem)
+        return false;
+    const ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
+    return !m_labels.empty() ||
+           std::any_of(chunks.begin(), chunks.end(), [](const auto& c) { return c->m_nState == kStateConflict; });
+}
+
+std::optional<TextChange> CMergedText::Relabel() {
+    if (!NeedsLabels())
+        return std::nullopt;
+    const ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
+    std::vector<QString> own;
+    std::vector<LabelInput> in;
+    own.reserve(chunks.size());
+    in.reserve(chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        own.push_back(ShownWithBreak(*chunks[i]));
+        in.push_back({SideOf(static_cast<int>(i)), !own.back().isEmpty(), own.back().endsWith(QChar('\n'))});
+    }
+    m_labels = LabelConflicts(in);
+    QString text;
+    m_len.clear();
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const QString s = ShownOf(i, own[i]);
+        text += s;
+        m_len.push_back(static_cast<int>(s.size()));
+    }
+    const TextChange t = ChangeBetween(m_text, text);
+    m_text = std::move(text);
+    RecomputePositions();
+    if (t.removed == 0 && t.text.isEmpty())
+        return std::nullopt;
+    return t;
+}
+
+int CMergedText::LeadLength(int index) const {
+    return index >= 0 && index < static_cast<int>(m_labels.size())
+               ? static_cast<int>(m_labels[static_cast<size_t>(index)].lead.size())
+               : 0;
+}
+
+int CMergedText::TrailLength(int index) const {
+    return index >= 0 && index < static_cast<int>(m_labels.size())
+               ? static_cast<int>(m_labels[static_cast<size_t>(index)].trail.size())
+               : 0;
+}
+
+ConflictSide CMergedText::SideOf(int index) const {
+    if (StateOf(index) != kStateConflict)
+        return ConflictSide::kNone;
+    const ConflictOrigin* o = ConflictOriginOf(index);
+    return o == nullptr ? ConflictSide::kUnknown : o->fromUser ? ConflictSide::kUser : ConflictSide::kTheme;
 }
 
 void CMergedText::RecomputePositions() {
@@ -354,6 +433,40 @@ CMergedText::EditResult CMergedText::ApplyChange(int pos, int removed, const QSt
     return Apply(oldLen, prefix, suffix);
 }
 
+QString CMergedText::WithoutLabels(QString span, int spanStart, int a, int b, const Shift& shift) const {
+    if (m_labels.empty())
+        return span;
+    const ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
+    std::vector<bool> drop(static_cast<size_t>(span.size()), false);
+    bool any = false;
+    // A label character the edit left in place is still a label: it is left out.
+    const auto mark = [&](int from, int to) {
+        for (int p = from; p < to; ++p) {
+            const int now = p < shift.prefix                   ? p
+                            : p >= shift.oldLen - shift.suffix ? p + shift.newLen - shift.oldLen
+                                                               : -1;
+            if (now >= spanStart && now < spanStart + static_cast<int>(span.size())) {
+                drop[static_cast<size_t>(now - spanStart)] = true;
+                any = true;
+            }
+        }
+    };
+    for (int i = a; i < b && i < static_cast<int>(m_labels.size()); ++i) {
+        const int start = chunks[static_cast<size_t>(i)]->m_nStart;
+        const int end = start + m_len[static_cast<size_t>(i)];
+        mark(start, start + LeadLength(i));
+        mark(end - TrailLength(i), end);
+    }
+    if (!any)
+        return span;
+    QString out;
+    out.reserve(span.size());
+    for (qsizetype k = 0; k < span.size(); ++k)
+        if (!drop[static_cast<size_t>(k)])
+            out += span[k];
+    return out;
+}
+
 CMergedText::EditResult CMergedText::Apply(int oldLen, int prefix, int suffix) {
     EditResult r;
     const QString& now = m_text;
@@ -376,7 +489,8 @@ CMergedText::EditResult CMergedText::Apply(int oldLen, int prefix, int suffix) {
     for (;;) {
         const int spanStart = a < n ? chunks[static_cast<size_t>(a)]->m_nStart : oldLen;
         const int spanOldEnd = b < n ? chunks[static_cast<size_t>(b)]->m_nStart : oldLen;
-        const QString span = now.mid(spanStart, spanOldEnd + (newLen - oldLen) - spanStart);
+        const QString span = WithoutLabels(now.mid(spanStart, spanOldEnd + (newLen - oldLen) - spanStart), spanStart,
+                                           a, b, Shift{oldLen, newLen, prefix, suffix});
         // The k-th line break of the changed part gets the bytes of the k-th break
         // of the chunks it replaces, so an edit inside a line keeps its line end.
         std::vector<std::string> breaks;
@@ -408,6 +522,7 @@ CMergedText::EditResult CMergedText::Apply(int oldLen, int prefix, int suffix) {
     // The new chunk list: head, re-split part, tail.
     ChunkList next, removedChunks;
     std::vector<int> lens, oldState;
+    std::vector<ChunkLabels> labels;  // the kept chunks keep theirs until relabelled
     next.reserve(static_cast<size_t>(n) + fresh.size());
     for (int i = 0; i < n; ++i) {
         if (i == a) {
@@ -416,6 +531,7 @@ CMergedText::EditResult CMergedText::Apply(int oldLen, int prefix, int suffix) {
                 c->m_nState = kStateNewUser;
                 lens.push_back(LengthOf(*c));
                 oldState.push_back(-1);
+                labels.emplace_back();
                 CTemplateFile::Append(next, std::move(c));
             }
         }
@@ -426,6 +542,7 @@ CMergedText::EditResult CMergedText::Apply(int oldLen, int prefix, int suffix) {
         }
         lens.push_back(m_len[static_cast<size_t>(i)]);
         oldState.push_back(c->m_nState);
+        labels.push_back(static_cast<size_t>(i) < m_labels.size() ? m_labels[static_cast<size_t>(i)] : ChunkLabels{});
         CTemplateFile::Append(next, std::move(c));
     }
     if (a == n) {
@@ -433,12 +550,15 @@ CMergedText::EditResult CMergedText::Apply(int oldLen, int prefix, int suffix) {
             c->m_nState = kStateNewUser;
             lens.push_back(LengthOf(*c));
             oldState.push_back(-1);
+            labels.emplace_back();
             CTemplateFile::Append(next, std::move(c));
         }
     }
     const int freshCount = static_cast<int>(next.size()) - (n - (b - a));
     chunks = std::move(next);
     m_len = std::move(lens);
+    if (!m_labels.empty())
+        m_labels = std::move(labels);
     RecomputePositions();
     SpliceKeys(a, b, freshCount);
 
@@ -501,7 +621,8 @@ CMergedText::EditResult CMergedText::Apply(int oldLen, int prefix, int suffix) {
         CTemplateChunk& c = *chunks[i];
         if (c.m_nState == oldState[i])
             continue;
-        if (LengthOf(c) != m_len[i])
+        const int shown = LengthOf(c) + LeadLength(static_cast<int>(i)) + TrailLength(static_cast<int>(i));
+        if (shown != m_len[i])
             c.m_nState = kStateNewUser;
         if (c.m_nState != oldState[i] && m_len[i] > 0)
             r.recolour.push_back(PosRange{c.m_nStart, c.m_nStart + m_len[i]});
@@ -513,6 +634,7 @@ CMergedText::EditResult CMergedText::Apply(int oldLen, int prefix, int suffix) {
     m_nTypingEnd = inserted ? prefix + (newLen - oldLen) : -1;
     RecordEdit(a, freshCount, std::move(removedChunks), oldState, typing);
     ++m_nGeneration;
+    r.relabel = Relabel();
     return r;
 }
 
@@ -544,6 +666,12 @@ void CMergedText::RecordEdit(int a, int freshCount, ChunkList removed, const std
 
 TextChange CMergedText::Resync(const ChunkListChange& change, const std::vector<int>& oldLen) {
     ChunkList& chunks = m_pItem->m_pUpgradedFile->m_chunks;
+    const bool labelled = NeedsLabels();
+    const QString before = labelled ? m_text : QString();
+    if (!m_labels.empty()) {
+        m_labels.erase(m_labels.begin() + change.first, m_labels.begin() + change.first + change.removed);
+        m_labels.insert(m_labels.begin() + change.first, static_cast<size_t>(change.inserted), ChunkLabels{});
+    }
     SpliceKeys(change.first, change.first + change.removed, change.inserted);
     int pos = 0;
     for (int i = 0; i < change.first; ++i)
@@ -567,6 +695,10 @@ TextChange CMergedText::Resync(const ChunkListChange& change, const std::vector<
     m_pItem->SetModified(true);
     m_nTypingEnd = -1;
     ++m_nGeneration;
+    if (labelled || NeedsLabels()) {
+        (void)Relabel();
+        return ChangeBetween(before, m_text);
+    }
     return t;
 }
 

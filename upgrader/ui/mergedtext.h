@@ -13,6 +13,7 @@
 #include "upgrader/merge/chunkdiff.h"
 #include "upgrader/document/edithistory.h"
 #include "upgrader/merge/templateupgrade.h"
+#include "upgrader/ui/conflictlabels.h"
 #include "upgrader/ui/textcodec.h"
 
 namespace kor::upgrader::views {
@@ -46,6 +47,16 @@ public:
         (void)index;
         return false;
     }
+    // Label characters shown before and after the chunk's own text (part of
+    // ShownLength; see conflictlabels.h).
+    virtual int LeadLength(int index) const {
+        (void)index;
+        return 0;
+    }
+    virtual int TrailLength(int index) const {
+        (void)index;
+        return 0;
+    }
 };
 
 class CMergedText : public CChunkSpans {
@@ -75,6 +86,9 @@ public:
         std::vector<PosRange> recolour;  // ranges whose chunk state or text changed
         Status compare;                  // the comparison's failure, if any
         bool changed = false;            // the text differed from the shown one
+        // The conflict labels moved with the change: this change of the shown text
+        // brings the control in step (the whole text is to be coloured again).
+        std::optional<TextChange> relabel;
     };
     // Takes the control's whole text after a change the program did not make (any
     // of the control's line breaks). Re-splits the changed part into chunks, keeps
@@ -116,11 +130,21 @@ public:
     // Where conflict chunk `index` comes from (see ConflictOrigins); nullptr for
     // other chunks and when it is not known.
     const ConflictOrigin* ConflictOriginOf(int index) const;
+    // Whose side of a conflict chunk `index` is (kNone for other chunks).
+    ConflictSide SideOf(int index) const;
+    int LeadLength(int index) const override;
+    int TrailLength(int index) const override;
 
 private:
     QString ShownText(const CTemplateChunk& c) const;
     // What the control shows for a chunk, its line break included.
     QString ShownWithBreak(const CTemplateChunk& c) const;
+    // What the control shows for chunk `index`: its labels around ShownWithBreak.
+    QString ShownOf(size_t index, const QString& own) const;
+    // Works the conflict labels out again; when the shown text changes with them,
+    // rebuilds it and returns the change. Nothing for files that never had a conflict.
+    std::optional<TextChange> Relabel();
+    bool NeedsLabels() const;
     bool IsHiddenDeleted(const CTemplateChunk& c) const;
     // The comparison lines of a chunk list as shown; `map` receives the chunk index
     // of each line (hidden deleted chunks have no line).
@@ -129,6 +153,14 @@ private:
     // The edit, once m_text holds the new text: it was `oldLen` characters long, and
     // its first `prefix` and last `suffix` characters did not change.
     EditResult Apply(int oldLen, int prefix, int suffix);
+    // Where the text of an edit stands: its length before and after, and its
+    // unchanged head and tail.
+    struct Shift {
+        int oldLen, newLen, prefix, suffix;
+    };
+    // `span`, the new text from `spanStart` over chunks [a, b), without the label
+    // characters of those chunks that the edit left in place.
+    QString WithoutLabels(QString span, int spanStart, int a, int b, const Shift& shift) const;
     // Compares the shown chunks with the proposal (in-process, or with the tool
     // when the settings ask for it); curMap receives each line's chunk index.
     Status CompareWithProposal(std::vector<int>& curMap, DiffList& records);
@@ -155,6 +187,7 @@ private:
     int m_nTypingEnd = -1;  // where the last typed text ended
     bool m_bShowDeleted = true;
     QString m_text;
+    std::vector<ChunkLabels> m_labels;  // per chunk; empty when no chunk has labels
     std::vector<int> m_len;  // per chunk: characters shown, line break included
     std::string m_strEol;    // line break given to lines the user added
     std::string m_proposedText;  // cache of the proposed comparison text

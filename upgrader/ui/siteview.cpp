@@ -25,10 +25,19 @@ namespace {
 
 constexpr int kItemRole = Qt::UserRole + 1;
 constexpr const char* kListName = "SiteViewList";
+constexpr const char* kMsgConflictsSettled = "Conflicts settled in the review: user approval required.";
 
 QString FromStd(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-QString Condition(const CTemplateUpgrade& item) { return item.m_log.empty() ? QString() : FromStd(item.m_log.back()); }
+// The item's current condition: its last log line, unless the review has settled
+// the conflicts that line reports (the log itself keeps what the merge found).
+QString Condition(const CTemplateUpgrade& item) {
+    if (item.m_log.empty())
+        return QString();
+    if (item.m_log.back() == kMsgConflicts && item.m_nStatus == kStatusAwaitingApproval && !HasConflicts(item))
+        return QString::fromLatin1(kMsgConflictsSettled);
+    return FromStd(item.m_log.back());
+}
 
 // Columns 4 to 6: the line counts the site status prints.
 constexpr int kColumnCount = 7;

@@ -2,7 +2,6 @@
 #include "upgrader/ui/templatefrmwnd.h"
 
 #include <QApplication>
-#include <QFontDialog>
 #include <QFontInfo>
 #include <QSplitter>
 #include <QStyle>
@@ -13,6 +12,7 @@
 #include "upgrader/ui/diffoptionsdlg.h"
 #include "upgrader/ui/findbar.h"
 #include "upgrader/ui/settings.h"
+#include "upgrader/ui/reviewfontdlg.h"
 #include "upgrader/ui/templateviews.h"
 #include "upgrader/ui/toolicons.h"
 
@@ -28,9 +28,10 @@ struct ToolButton {
 
 constexpr int kMinSourceWidth = 75;
 
+// The same face as shown (a family may stand for a substitute) and the same size.
 bool SameFont(const QFont& a, const QFont& b) {
-    return a.family() == b.family() && a.pointSizeF() == b.pointSizeF() && a.weight() == b.weight() &&
-           a.italic() == b.italic() && a.styleName() == b.styleName();
+    return QFontInfo(a).family() == QFontInfo(b).family() && a.pointSizeF() == b.pointSizeF() &&
+           a.weight() == b.weight() && a.italic() == b.italic();
 }
 
 }  // namespace
@@ -138,7 +139,7 @@ CTemplateFrmWnd::CTemplateFrmWnd(CKorSiteUpgraderDoc& doc, CCommandRouter* pRout
         }
     });
 
-    SetReviewFont(QFont(QStringLiteral("Courier"), 10));
+    SetReviewFont(ReviewFontOf(QStringLiteral("Courier"), 10));
     m_doc.AddView(this);
     OnUpdate(kHintColorsChanged, nullptr);
 }
@@ -219,25 +220,20 @@ void CTemplateFrmWnd::SetReviewFont(const QFont& font) {
 }
 
 void CTemplateFrmWnd::OnFonts() {
-    // Every screen font may be chosen, proportional ones too. The dialog opens on
-    // the font the views really use (the review font's family may be a substitute).
-    QFontDialog dlg(this);
-    dlg.setWindowTitle(QStringLiteral("Fonts"));
-    QFont shown = m_font;
-    shown.setFamily(QFontInfo(m_font).family());
-    dlg.setCurrentFont(shown);
-    const QFont opened = dlg.currentFont();
+    // Face and size only: the chunk states' cues (bold, italics, underlines) stay
+    // theirs. The dialog opens on the face the views really show.
+    CReviewFontDlg dlg(m_font, this);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    QFont chosen = dlg.selectedFont();
+    ChooseFont(dlg.SelectedFont());
+}
+
+bool CTemplateFrmWnd::ChooseFont(const QFont& font) {
     // OK without a change changes nothing.
-    if (SameFont(chosen, opened))
-        return;
-    // No effects: colour, underline and strikeout stay the chunks'.
-    chosen.setUnderline(false);
-    chosen.setStrikeOut(false);
-    chosen.setOverline(false);
-    SetReviewFont(chosen);
+    if (SameFont(font, m_font))
+        return false;
+    SetReviewFont(font);
+    return true;
 }
 
 void CTemplateFrmWnd::KeepSourceAtMostHalf() {
@@ -252,7 +248,9 @@ void CTemplateFrmWnd::KeepSourceAtMostHalf() {
 
 void CTemplateFrmWnd::PlaceBars() {
     // One row when both bars fit; otherwise the colour bar gets a row of its own,
-    // so that every tool stays on screen in a narrow window.
+    // and where even that row is too narrow, its buttons stand three to a row, so
+    // that every tool stays on screen in a narrow window.
+    m_colorBar->SetCompact(width() < m_colorBar->WideWidth() + 24);
     const int need = m_toolBar->sizeHint().width() + m_colorBand->sizeHint().width() + 16;
     const bool breakNeeded = width() < need;
     if (breakNeeded == toolBarBreak(m_colorBand))

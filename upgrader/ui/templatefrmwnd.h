@@ -39,6 +39,9 @@ public:
     void SaveLayout();
 
     void SetReviewFont(const QFont& font);
+    // A font chosen with "Fonts...": becomes the review font unless it is the same;
+    // true when it changed.
+    bool ChooseFont(const QFont& font);
     const QFont& ReviewFont() const { return m_font; }
     // A colour chosen in the colour menu for the colour bar's current index.
     void OnColorCommand(int nID);

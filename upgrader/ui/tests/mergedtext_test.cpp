@@ -256,7 +256,9 @@ TEST(MergedTextTest, AChosenVersionIsOneStepAndTypingElsewhereKeepsIt) {
     CMergedText m;
     m.SetItem(item.get());
     QString control = m.Fill(true);
-    ASSERT_EQ(control, QString("a\nmine\ntheirs\nc\n"));
+    // The conflict's sides under their labels.
+    const QString labelled = QString("a\n=== Conflict: your version ===\nmine\n=== Conflict: the theme's version ===\ntheirs\n=== End of conflict ===\nc\n");
+    ASSERT_EQ(control, labelled);
     auto mine = ChooseVersion(*item, 1, 2, ChunkChoice::kMine, CTemplateUpgrade::DiffToolPathInUse());
     ASSERT_TRUE(mine);
     control = Applied(control, m.Replace(1, 2, std::move(*mine)));
@@ -268,7 +270,7 @@ TEST(MergedTextTest, AChosenVersionIsOneStepAndTypingElsewhereKeepsIt) {
     EXPECT_EQ(States(*item), (std::vector<int>{0, 2, 512})) << Describe(item->m_pUpgradedFile->m_chunks);
     control = Applied(control, *m.Undo());
     control = Applied(control, *m.Undo());
-    EXPECT_EQ(control, QString("a\nmine\ntheirs\nc\n"));
+    EXPECT_EQ(control, labelled);
     EXPECT_EQ(States(*item), (std::vector<int>{0, 1024, 1024, 0}));
 }
 

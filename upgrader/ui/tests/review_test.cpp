@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <cmath>
-#include <QFontDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +21,7 @@
 #include "upgrader/ui/overviewstrip.h"
 #include "upgrader/ui/persistlistctrl.h"
 #include "upgrader/ui/progresswindows.h"
+#include "upgrader/ui/reviewfontdlg.h"
 #include "upgrader/ui/siteview.h"
 #include "upgrader/ui/templatefrmwnd.h"
 #include "upgrader/ui/templateviews.h"
@@ -144,21 +144,24 @@ TEST_F(ReviewTest, AFileOpensAtItsFirstChangeAndTheKeysStepThroughChangesAndConf
     EXPECT_EQ(f.frame->FileCountsText(), QString("1 conflict, 2 changes"));
     // "readonly.txt" (replaced without comparison) has one too.
     EXPECT_EQ(f.frame->SiteCountsText(), QString("2 files with conflicts, 5 to review"));
-    // The conflict's two sides are told apart: the user's in bold, and named.
+    // The conflict's two sides are told apart: each under its label (lines 20 and
+    // 22), the user's in bold, and named.
     EXPECT_EQ(f.frame->StateText(), QString("Conflict: your version"));
-    for (const auto& [line, bold] : {std::pair{20, true}, std::pair{21, false}}) {
+    EXPECT_EQ(Edit()->document()->findBlockByNumber(20).text(), QString("=== Conflict: your version ==="));
+    EXPECT_EQ(Edit()->document()->findBlockByNumber(22).text(), QString("=== Conflict: the theme's version ==="));
+    for (const auto& [line, bold] : {std::pair{21, true}, std::pair{23, false}}) {
         bool isBold = !bold;
         const int pos = Edit()->document()->findBlockByNumber(line).position();
         EXPECT_EQ(ColourAt(Edit(), pos, nullptr, &isBold), ConflictColour(*f.doc)) << line;
         EXPECT_EQ(isBold, bold) << line;
     }
-    PutCaret(Edit(), 21);
+    PutCaret(Edit(), 23);
     EXPECT_EQ(f.frame->StateText(), QString("Conflict: the theme's version"));
     // The overview strip marks both and takes the view to a line on a click.
     const auto& marks = View()->Overview()->Marks();
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_TRUE(marks[0].bConflict);
-    EXPECT_EQ(marks[1].firstLine, 51);
+    EXPECT_EQ(marks[1].firstLine, 54);  // line 51 below the conflict's three label lines
     emit View()->Overview()->lineClicked(70);
     EXPECT_EQ(Edit()->textCursor().blockNumber(), 70);
 }
@@ -247,7 +250,7 @@ TEST_F(ReviewTest, FontsWithOkAndNoChangeKeepsTheFontAndTabsStayFourCharacters) 
     const QFont before = f.frame->TemplatePane()->ReviewFont();
     const QFont editFont = Edit()->font();
     QTimer::singleShot(50, [] {
-        if (auto* dlg = qobject_cast<QFontDialog*>(QApplication::activeModalWidget()))
+        if (auto* dlg = qobject_cast<CReviewFontDlg*>(QApplication::activeModalWidget()))
             dlg->accept();
     });
     f.frame->SendCommand(ID_FONTS);
@@ -321,30 +324,36 @@ TEST_F(ReviewTest, TheSourceViewFollowsChunksNotPixels) {
     EXPECT_EQ(src->FirstVisibleLine(), 0);
 }
 
-TEST_F(ReviewTest, At800PixelsEveryToolStaysReachable) {
-    f.frame->resize(800, 600);
-    QApplication::processEvents();
+TEST_F(ReviewTest, At800And640PixelsEveryToolStaysReachable) {
     CTemplateFrmWnd* pane = f.frame->TemplatePane();
-    EXPECT_FALSE(pane->BarsShareARow());
-    for (QToolBar* bar : f.frame->findChildren<QToolBar*>()) {
-        if (!bar->isVisible())
-            continue;
-        for (QAction* a : bar->actions()) {
-            QWidget* w = bar->widgetForAction(a);
-            if (!w || a->isSeparator())
+    for (const int width : {800, 640}) {
+        f.frame->resize(width, 600);
+        QApplication::processEvents();
+        EXPECT_EQ(f.frame->width(), width);
+        // The colour buttons stand three to a row.
+        EXPECT_TRUE(pane->ColorBar()->IsCompact()) << width;
+        for (QToolBar* bar : f.frame->findChildren<QToolBar*>()) {
+            if (!bar->isVisible())
                 continue;
-            const QRect r(w->mapTo(f.frame.get(), QPoint(0, 0)), w->size());
-            EXPECT_TRUE(w->isVisible() && f.frame->rect().contains(r)) << bar->objectName().toStdString() << " "
-                                                                       << a->text().toStdString();
+            for (QAction* a : bar->actions()) {
+                QWidget* w = bar->widgetForAction(a);
+                if (!w || a->isSeparator())
+                    continue;
+                const QRect r(w->mapTo(f.frame.get(), QPoint(0, 0)), w->size());
+                EXPECT_TRUE(w->isVisible() && f.frame->rect().contains(r))
+                    << width << " " << bar->objectName().toStdString() << " " << a->text().toStdString();
+            }
         }
-    }
-    for (int id = ID_COLOR_STANDARD; id <= ID_COLOR_CONFLICT; ++id) {
-        QWidget* b = pane->ColorBar()->Button(id);
-        EXPECT_TRUE(f.frame->rect().contains(QRect(b->mapTo(f.frame.get(), QPoint(0, 0)), b->size()))) << id;
+        for (int id = ID_COLOR_STANDARD; id <= ID_COLOR_CONFLICT; ++id) {
+            QWidget* b = pane->ColorBar()->Button(id);
+            EXPECT_TRUE(f.frame->rect().contains(QRect(b->mapTo(f.frame.get(), QPoint(0, 0)), b->size())))
+                << width << " " << id;
+        }
     }
     f.frame->resize(1400, 700);  // room for both bars, the six colour buttons included
     QApplication::processEvents();
     EXPECT_TRUE(pane->BarsShareARow());
+    EXPECT_FALSE(pane->ColorBar()->IsCompact());
 }
 
 TEST_F(ReviewTest, TheListPaneTakesAnyHeightAndKeepsIt) {

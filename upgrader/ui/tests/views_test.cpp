@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFontDialog>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -17,6 +19,7 @@
 #include "upgrader/ui/persistlistctrl.h"
 #include "upgrader/ui/siteview.h"
 #include "upgrader/ui/templatefrmwnd.h"
+#include "upgrader/ui/reviewfontdlg.h"
 #include "upgrader/ui/templateviews.h"
 
 namespace kor::upgrader::views {
@@ -196,32 +199,40 @@ TEST(ColorBarTest, ConflictChunksHaveTheirOwnColourAndButton) {
     EXPECT_EQ(ColourAt(Merged(f), both->m_pUpgradedFile->At(0)->m_nStart), ToQColor(f.doc->m_colors[0]));
 }
 
-TEST(ColorBarTest, FontsOffersEveryScreenFontAndBothViewsTakeTheChoice) {
+TEST(ColorBarTest, FontsOpensOnTheShownFaceAndBothViewsTakeFaceAndSizeOnly) {
     FrameFixture f;
     CTemplateUpgrade* item = f.Item("notes.txt");
     f.doc->SetCurrentItem(item);
-    bool monospacedOnly = true;
+    const QString shownFace = QFontInfo(Merged(f)->font()).family();
+    QString openedFace;
+    int openedSize = 0;
     QTimer::singleShot(50, [&] {
-        auto* dlg = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        auto* dlg = qobject_cast<CReviewFontDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
-        monospacedOnly = dlg->testOption(QFontDialog::MonospacedFonts);
-        QFont choice(QStringLiteral("DejaVu Sans"), 12);
-        choice.setBold(true);
-        choice.setUnderline(true);
-        dlg->setCurrentFont(choice);
+        openedFace = dlg->FaceBox()->currentFont().family();
+        openedSize = dlg->SizeBox()->currentText().toInt();
+        dlg->FaceBox()->setCurrentFont(QFont(QStringLiteral("DejaVu Sans")));
+        EXPECT_FALSE(dlg->SetPointSize(500));
+        EXPECT_TRUE(dlg->SetPointSize(12));
         dlg->accept();
     });
     f.frame->SendCommand(ID_FONTS);
-    EXPECT_FALSE(monospacedOnly);
+    EXPECT_EQ(openedFace, shownFace);  // the face shown, not the family asked for
+    EXPECT_EQ(openedSize, 10);
     const QFont chosen = f.frame->TemplatePane()->ReviewFont();
     EXPECT_EQ(chosen.family(), QString("DejaVu Sans"));
     EXPECT_EQ(chosen.pointSize(), 12);
-    EXPECT_TRUE(chosen.bold());
-    EXPECT_FALSE(chosen.underline());  // no effects
+    EXPECT_FALSE(chosen.bold());
+    EXPECT_FALSE(chosen.italic());
     for (QWidget* w : {static_cast<QWidget*>(Merged(f)),
                        static_cast<QWidget*>(f.frame->TemplatePane()->SimpleView()->TextControl())})
         EXPECT_EQ(w->font().family(), QString("DejaVu Sans"));
-    EXPECT_EQ(ColourAt(Merged(f), item->m_pUpgradedFile->At(3)->m_nStart), ToQColor(f.doc->m_colors[1]));
+    // The user's change keeps its colour and its bold cue; common text stays upright.
+    bool bold = false;
+    EXPECT_EQ(ColourAt(Merged(f), item->m_pUpgradedFile->At(3)->m_nStart, nullptr, &bold),
+              ToQColor(f.doc->m_colors[1]));
+    EXPECT_TRUE(bold);
+    EXPECT_FALSE(QFontInfo(Merged(f)->font()).italic());
 }
 
 TEST(SourceViewTest, VersionKeysKeepTheMergedViewsFirstLineAndAnotherFileStartsAtTheTop) {
