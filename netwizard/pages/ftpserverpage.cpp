@@ -6,8 +6,10 @@
 #include "netwizard/frame/wizardcontroller.h"
 #include "netwizard/net/connections.h"
 #include "netwizard/net/ftpchmod.h"
+#include "netwizard/net/ftptls.h"
 #include "netwizard/net/networkutils.h"
 #include "netwizard/net/proxysession.h"
+#include "platform/inet/tls.h"
 
 namespace kor::netwizard {
 
@@ -46,6 +48,26 @@ CFtpServerPage::CFtpServerPage(int pageId, std::string caption, int stepCount, s
     AddControl(ControlKind::Label, -1, {}, "&Password:");
     AddPassword(IDC_PASSWORD, "FtpPassword", 255);
     AddControl(ControlKind::CheckBox, IDC_PASSIVE, "PassiveFtp", "Use Passive &FTP Transfer");
+    AddControl(ControlKind::Note, IDC_TLS_STATE, "FtpTlsState");
+}
+
+void CFtpServerPage::ShowTlsState(const std::string& text) {
+    Control(IDC_TLS_STATE)->text = text;
+    UpdateView();
+}
+
+bool CFtpServerPage::OfferTrust(const Error& error) {
+    auto refusal = inet::CertificateRefusalOf(error);
+    if (!refusal || refusal->fingerprint.empty()) return false;
+    const std::string question = FillText(
+        "Do you want to trust this certificate for %s from now on?\r\n\r\nSHA-256 fingerprint: %s\r\n\r\n"
+        "Answer Yes only when your ISP confirmed that this is the fingerprint of its FTP server's certificate.  "
+        "The wizard trusts this one certificate for this one server, nothing else.",
+        {refusal->server, refusal->fingerprint});
+    if (ShowWizardMessage(question, ui::Icon::Question, ui::Buttons::YesNo, 1) != ui::Answer::Yes) return false;
+    Status stored = TrustFtpCertificate(refusal->server, refusal->fingerprint);
+    if (!stored) ShowWizardMessage(stored.error().message);
+    return stored.ok();
 }
 
 bool CFtpServerPage::OnInitDialog() { return InitPage(m_strDescription, IDC_DESCRIPTION); }
@@ -139,16 +161,38 @@ bool CFtpServerPage::CheckLogin(bool quiet, int bar) {
 
     const ServerAddress server = SplitServerAddress(r.m_strFtpServerAddress, 21);
     Error error;
-    auto connection = session->ConnectFtp(server.host, server.port, r.m_strFtpUserName, r.m_strFtpPassword,
-                                          r.m_bPassiveFtp);
-    if (!connection) {
-        error = connection.error();
-    } else {
-        // A new account's home is empty: an empty listing is a good one.
-        auto listing = (*connection)->List();
-        if (!listing) error = listing.error();
+    bool overTls = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        error = {};
+        auto connection = session->ConnectFtp(server.host, server.port, r.m_strFtpUserName, r.m_strFtpPassword,
+                                              r.m_bPassiveFtp);
+        if (!connection) {
+            error = connection.error();
+        } else {
+            overTls = (*connection)->secure();
+            // A new account's home is empty: an empty listing is a good one.
+            auto listing = (*connection)->List();
+            if (!listing) error = listing.error();
+        }
+        if (error.code == 0) {
+            ShowTlsState(overTls ? "The login went over TLS: the password was encrypted."
+                                 : r.m_nFtpTlsMode == kFtpTlsPlain
+                                       ? "The login went over plain FTP, as set: the password was not encrypted."
+                                       : "The server does not offer FTP over TLS: the login went over plain FTP and "
+                                         "the password was not encrypted.");
+            return true;
+        }
+        // A refused certificate: once the user trusts it, the next attempt may pass.
+        if (quiet || attempt > 0 || !inet::CertificateRefusalOf(error)) break;
+        ShowWizardMessage(FtpConnectFailureText(r.m_strFtpServerAddress, error));
+        if (!OfferTrust(error)) {
+            ShowTlsState("The login failed: " + ErrorTextOf(error));
+            SetFocusControl(IDC_SERVER);
+            return false;
+        }
+        session->SetFtpTls(FtpTlsOptionsFor(r));
     }
-    if (error.code == 0) return true;
+    ShowTlsState({});
     if (!quiet) ShowWizardMessage(FtpConnectFailureText(r.m_strFtpServerAddress, error));
     SetFocusControl(FocusForLoginError(error.code));
     return false;

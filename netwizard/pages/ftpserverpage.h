@@ -9,6 +9,7 @@
 #include <string>
 
 #include "netwizard/frame/verificationpage.h"
+#include "platform/result.h"
 
 namespace kor::netwizard {
 
@@ -21,6 +22,7 @@ public:
         IDC_PASSWORD = 1005,
         IDC_DESCRIPTION = 1006,
         IDC_PASSIVE = 1024,
+        IDC_TLS_STATE = 1090,  // how the last login went: over TLS or plain
     };
     CFtpServerPage();
 
@@ -42,6 +44,11 @@ private:
     bool CheckLogin(bool quiet, int bar);
     // The old Microsoft FTP service is named once (also when quiet); false then.
     bool CheckGreeting();
+    // After a refused certificate (loud only): asks whether to trust its fingerprint
+    // for that server; true when the user did and it was stored.
+    bool OfferTrust(const Error& error);
+    // The note that says whether the login went over TLS.
+    void ShowTlsState(const std::string& text);
 
     std::string m_strDescription;
 };

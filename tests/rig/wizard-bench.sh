@@ -3,8 +3,10 @@
 # it takes on loopback. Starts its own rig (FTP commands logged) and runs the pass RUNS
 # times (default 5) over the same records: the build's wizard-serverpass (the web server
 # pages), the same program's whole wizard ("| whole": proxy and FTP pages first, from
-# what a shop owner knows) and, when given, a BASELINE program of the first kind (an
-# earlier build) in turn with them. Prints
+# what a shop owner knows), the whole wizard with the shop's account on the rig's FTP
+# server that requires TLS ("| whole-tls": every login and data connection over TLS)
+# and, when given, a BASELINE program of the first kind (an earlier build) in turn with
+# them. Prints
 # for each program, per pass, the FTP commands (logins, uploads, chmods and deletes
 # among them), the HTTP requests the web server saw and the mails sent, then the times
 # (each, and the median) and the processor time the wizard's own process used in each.
@@ -12,18 +14,19 @@
 #
 #   wizard-bench.sh BUILD_DIR [RUNS] [BASELINE]
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$(cd "${1:?usage: wizard-bench.sh BUILD_DIR [RUNS] [BASELINE]}" && pwd)"
 runs="${2:-5}"
-programs=("$build/tests/wizard-serverpass" "$build/tests/wizard-serverpass|whole")
+programs=("$build/tests/wizard-serverpass" "$build/tests/wizard-serverpass|whole"
+          "$build/tests/wizard-serverpass|whole-tls")
 [ -n "${3:-}" ] && programs=("$3" "${programs[@]}")
 data="$build/share/storlane/wizard-data"
 envfile="$(mktemp /tmp/kor-bench-XXXXXX.env)"
 home="$(mktemp -d /tmp/kor-bench-home-XXXXXX)"
 trap 'bash "$here/rig.sh" stop --env "$envfile" >/dev/null 2>&1 || true; rm -rf "$envfile" "$home"' EXIT
 
-KOR_RIG_FTP_LOG=commands bash "$here/rig.sh" start --env "$envfile" --only ftp,http,smtp --watch $$ >/dev/null
+KOR_RIG_FTP_LOG=commands bash "$here/rig.sh" start --env "$envfile" --only ftp,http,smtp,ftptls --watch $$ >/dev/null
 set -a
 # shellcheck disable=SC1090
 . "$envfile"
@@ -32,18 +35,20 @@ set +a
 sh "$here/wizard-test-servers.sh" "$build/bin/storlane-host" "$home"
 export KOR_REGISTRY="$home/registry.reg"
 ftplog="$KOR_RIG_DIR/ftp.log"
+tlslog="$KOR_RIG_DIR/ftptls-server.log"  # the FTP over TLS servers' commands
 httplog="$KOR_RIG_DIR/access.log"
 touch "$httplog"
 # The web server writes its log in bursts; a hang-up makes it write what it holds.
 webserver=""
 for pid in $KOR_RIG_PIDS; do [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = lighttpd ] && webserver=$pid; done
 
-count() { grep -ci -- "$1" "$2" || true; }
+count() { cat "$@" 2>/dev/null | grep -ci -- "$1" || true; }
 lines() { wc -l <"$1"; }
 mails() { ls "$KOR_RIG_MAIL_DIR" | grep -c '\.eml$' || true; }
 counters() {
-  echo "$(count '<- ' "$ftplog") $(count '<- USER' "$ftplog") $(count '<- STOR' "$ftplog")" \
-       "$(count '<- SITE CHMOD' "$ftplog") $(count '<- DELE' "$ftplog") $(lines "$httplog") $(mails)"
+  echo "$(count '<- ' "$ftplog" "$tlslog") $(count '<- USER' "$ftplog" "$tlslog")" \
+       "$(count '<- STOR' "$ftplog" "$tlslog") $(count '<- SITE CHMOD' "$ftplog" "$tlslog")" \
+       "$(count '<- DELE' "$ftplog" "$tlslog") $(lines "$httplog") $(mails)"
 }
 
 declare -A times cpus
