@@ -15,6 +15,7 @@ BUILD_PACKAGES=(
   qt6-base-dev libgl-dev
   unixodbc-dev libsqliteodbc
   libcurl4-openssl-dev libgmp-dev
+  libssl-dev
   diffutils
 )
 
@@ -24,6 +25,7 @@ TEST_PACKAGES=(
   poppler-utils
   valgrind bc
   python3-aiosmtpd
+  python3-openssl
 )
 
 FUZZ_PACKAGES=(

@@ -220,7 +220,16 @@ struct FtpDetail {
     static IoResult DataSend(FtpConnection& c, DataChannel& ch, std::string_view data) {
         if (!ch.tls) return SendAll(ch.data.fd(), data, c.m_timeouts.send);
         IoResult r = ch.tls->Send(data, c.m_timeouts.send);
-        if (r.ok()) ch.tls->Shutdown(c.m_timeouts.send);  // close_notify: the file is complete
+        if (!r.ok()) return r;
+        ch.tls->Shutdown(c.m_timeouts.send);  // close_notify: the file is complete
+        // The server's own TLS records (session tickets, its close_notify) wait unread:
+        // closing now would reset the connection and could cost the file its end.
+        ::shutdown(ch.data.fd(), SHUT_WR);
+        char sink[4096];
+        for (int i = 0; i < 256; ++i) {
+            IoResult d = ch.tls->Receive(sink, sizeof sink, c.m_timeouts.receive);
+            if (!d.ok()) break;
+        }
         return r;
     }
     static IoResult DataReceive(FtpConnection& c, DataChannel& ch, char* buf, size_t n) {
@@ -309,6 +318,9 @@ struct FtpDetail {
                 }
             }
         }
+        // Our close_notify after the server's: a TLS connection freed without one makes
+        // OpenSSL drop its session, and the next data connection could not resume.
+        if (ch->tls && !upload) ch->tls->Shutdown(c.m_timeouts.send);
         ch->tls.reset();
         ch->data.Close();
         auto done = ReadReply(c);
@@ -430,7 +442,14 @@ Result<std::unique_ptr<FtpConnection>> Session::ConnectFtp(const std::string& se
     if (greet->code != 220) return LoginError(kErrorLoginFailure, greet->text, password);
     // TLS with whom we connect to (through a proxy: the proxy).
     Status tls = FtpDetail::StartTls(*c, m_ftpTls, host, hostPort);
-    if (!tls) return tls.error();
+    if (!tls) {
+        // After a 234 the connection speaks TLS or nothing: no plain QUIT on it.
+        if (c->m_lastCode == 234) {
+            ::close(c->m_fd);
+            c->m_fd = -1;
+        }
+        return tls.error();
+    }
 
     auto r = FtpDetail::Exchange(*c, "USER", login);
     if (!r) return r.error();

@@ -18,9 +18,14 @@
 
 namespace kor::inet {
 
+// The context of a control connection and its data connections, and the newest session
+// the server handed out on any of them: TLS 1.3 tickets may serve only once, so each
+// data connection offers the newest one.
 struct TlsStream::Impl {
     SSL_CTX* ctx = nullptr;
+    SSL_SESSION* newest = nullptr;
     ~Impl() {
+        if (newest) SSL_SESSION_free(newest);
         if (ctx) SSL_CTX_free(ctx);
     }
 };
@@ -124,6 +129,14 @@ bool IsIpv4(const std::string& host) {
     return ::inet_pton(AF_INET, host.c_str(), &a) == 1;
 }
 
+int KeepNewestSession(SSL* ssl, SSL_SESSION* session) {
+    auto* impl = static_cast<TlsStream::Impl*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+    if (!impl) return 0;
+    if (impl->newest) SSL_SESSION_free(impl->newest);
+    impl->newest = session;
+    return 1;  // the reference is ours now
+}
+
 Result<SSL_CTX*> NewContext(const TlsPeer& peer) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     if (!ctx) return Error{"The secure channel could not be set up: " + OpenSslReason(), kErrorSecureChannel};
@@ -136,7 +149,8 @@ Result<SSL_CTX*> NewContext(const TlsPeer& peer) {
         SSL_CTX_free(ctx);
         return Error{"The CA file " + peer.caFile + " cannot be read: " + OpenSslReason(), kErrorSecureChannel};
     }
-    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT);
+    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(ctx, KeepNewestSession);
     return ctx;
 }
 
@@ -174,6 +188,7 @@ Result<std::unique_ptr<TlsStream>> TlsStream::Connect(int fd, const TlsPeer& pee
         if (!ctx) return ctx.error();
         s->m_ctx = std::make_shared<Impl>();
         s->m_ctx->ctx = *ctx;
+        SSL_CTX_set_app_data(*ctx, s->m_ctx.get());
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     SSL* ssl = SSL_new(s->m_ctx->ctx);
@@ -191,7 +206,9 @@ Result<std::unique_ptr<TlsStream>> TlsStream::Connect(int fd, const TlsPeer& pee
         SSL_set_tlsext_host_name(ssl, peer.host.c_str());
     }
     if (resume) {
-        if (SSL_SESSION* session = SSL_get1_session(static_cast<SSL*>(resume->m_ssl))) {
+        if (s->m_ctx->newest) {
+            SSL_set_session(ssl, s->m_ctx->newest);
+        } else if (SSL_SESSION* session = SSL_get1_session(static_cast<SSL*>(resume->m_ssl))) {
             SSL_set_session(ssl, session);
             SSL_SESSION_free(session);
         }

@@ -95,10 +95,11 @@ TEST_P(FtpTlsTransferTest, DataConnectionsAreTlsAndResumeTheSession) {
     std::string data(200000, '\0');
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + 3);
     ASSERT_TRUE((*c)->PutFile(name, data, TransferType::Binary));
-    EXPECT_EQ(ReadFile(rig().www() + "/" + name), data);
+    const std::string stored = ReadFile(rig().www() + "/" + name);
+    EXPECT_TRUE(stored == data) << "stored " << stored.size() << " of " << data.size() << " bytes";
     auto back = (*c)->GetFile(name, TransferType::Binary);
-    ASSERT_TRUE(back) << back.error().message;
-    EXPECT_EQ(*back, data);
+    ASSERT_TRUE(back) << back.error().message << "\n" << ReadFile(rig().Get("FTPS_LOG"));
+    EXPECT_TRUE(*back == data) << "read back " << back->size() << " of " << data.size() << " bytes";
     auto list = (*c)->List();
     ASSERT_TRUE(list) << list.error().message;
     bool listed = false;
