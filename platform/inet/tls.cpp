@@ -2,6 +2,8 @@
 #include "platform/inet/tls.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -13,6 +15,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 #include "platform/inet/inet.h"
 
@@ -137,18 +141,43 @@ int KeepNewestSession(SSL* ssl, SSL_SESSION* session) {
     return 1;  // the reference is ours now
 }
 
+// The trusted certificates: the system's store and the CA file. Reading the system's
+// bundle costs tens of milliseconds, so each store is made once per process and shared
+// (a CA file that changes while the program runs is read again only by the next run).
+Result<X509_STORE*> TrustStore(const std::string& caFile) {
+    static std::mutex lock;
+    static std::map<std::string, X509_STORE*> stores;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = stores.find(caFile);
+    if (it == stores.end()) {
+        X509_STORE* store = X509_STORE_new();
+        if (!store || X509_STORE_set_default_paths(store) != 1) {
+            X509_STORE_free(store);
+            return Error{"The secure channel could not be set up: " + OpenSslReason(), kErrorSecureChannel};
+        }
+        if (!caFile.empty() && X509_STORE_load_file(store, caFile.c_str()) != 1) {
+            X509_STORE_free(store);
+            return Error{"The CA file " + caFile + " cannot be read: " + OpenSslReason(), kErrorSecureChannel};
+        }
+        it = stores.emplace(caFile, store).first;
+    }
+    X509_STORE_up_ref(it->second);
+    return it->second;
+}
+
 Result<SSL_CTX*> NewContext(const TlsPeer& peer) {
+    auto store = TrustStore(peer.caFile);
+    if (!store) return store.error();
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    if (!ctx) return Error{"The secure channel could not be set up: " + OpenSslReason(), kErrorSecureChannel};
+    if (!ctx) {
+        X509_STORE_free(*store);
+        return Error{"The secure channel could not be set up: " + OpenSslReason(), kErrorSecureChannel};
+    }
+    SSL_CTX_set_cert_store(ctx, *store);  // takes our reference
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     // The check runs to its end and we judge its verdict after the handshake, so that
     // a refused certificate can be named with its fingerprint.
     SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
-    SSL_CTX_set_default_verify_paths(ctx);
-    if (!peer.caFile.empty() && SSL_CTX_load_verify_locations(ctx, peer.caFile.c_str(), nullptr) != 1) {
-        SSL_CTX_free(ctx);
-        return Error{"The CA file " + peer.caFile + " cannot be read: " + OpenSslReason(), kErrorSecureChannel};
-    }
     SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
     SSL_CTX_sess_set_new_cb(ctx, KeepNewestSession);
     return ctx;
@@ -191,6 +220,10 @@ Result<std::unique_ptr<TlsStream>> TlsStream::Connect(int fd, const TlsPeer& pee
         SSL_CTX_set_app_data(*ctx, s->m_ctx.get());
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // TLS writes small records back to back (handshake flights, a command, close_notify):
+    // held back for the peer's delayed acknowledgement, each would wait tens of ms.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     SSL* ssl = SSL_new(s->m_ctx->ctx);
     if (!ssl) return Error{"The secure channel could not be set up: " + OpenSslReason(), kErrorSecureChannel};
     s->m_ssl = ssl;
