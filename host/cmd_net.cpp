@@ -44,7 +44,7 @@ constexpr const char* kNetUsage =
     "Passwords are read from the first line of a file (\"-\": standard input), never from the\n"
     "command line. --passive uses passive FTP data connections. --tls: 0 plain FTP, 1 FTP over\n"
     "TLS when the server offers it (the default), 2 TLS required; put and list say on standard\n"
-    "error whether the login went over TLS.\n"
+    "error whether the login went over TLS, chmod when it did.\n"
     "Environment: http_proxy, https_proxy, ftp_proxy and no_proxy are the system's proxy settings;\n"
     "KOR_CA_FILE adds a trusted CA certificate file (HTTPS, and FTP over TLS unless the setting\n"
     "TlsCaFile names one).\n"
@@ -162,8 +162,7 @@ int Chmod(const Options& o) {
     netwizard::CFtpChmod chmod(proxy, record.m_strFtpServerAddress, record.m_strFtpUserName, record.m_strFtpPassword,
                                record.m_bPassiveFtp);
     bool done = chmod.ChmodRemote(o.Get("--dir"), o.Get("--file"), o.Get("--mode"), o.Get("--dir2"));
-    std::fprintf(stderr, "storlane-host net: %s\n",
-                 chmod.loggedInOverTls() ? "logged in over TLS" : "logged in over plain FTP (or not at all)");
+    if (chmod.loggedInOverTls()) std::fprintf(stderr, "storlane-host net: logged in over TLS\n");
     std::string text;
     bool fine = chmod.GetChmodErrorText(text);
     if (fine) {
