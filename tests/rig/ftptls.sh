@@ -25,7 +25,7 @@ ftptls_prepare() {
 # ftptls_start DIR ACCOUNTS TAKEN_PORTS ENVFILE RUNAS...: starts the servers and the
 # relay; appends their pids to $pids and their values to ENVFILE.
 ftptls_start() {
-  local dir="$1" accounts="$2" taken="$3" envfile="$4" ports port kind specs="" relays="" i=0 server_pid
+  local dir="$1" accounts="$2" taken="$3" envfile="$4" ports port kind listeners="" relays="" i=0 server_pid
   shift 4
   # Ten free ports none of which the rig took already.
   while :; do
@@ -35,12 +35,12 @@ ftptls_start() {
     [ -z "$clash" ] && break
   done
   for kind in $ftptls_kinds; do
-    specs="$specs ${ports[$i]}:$kind"
+    listeners="$listeners ${ports[$i]}:$kind"
     relays="$relays ${ports[$((i + 5))]}:${ports[$i]}"
     i=$((i + 1))
   done
   # shellcheck disable=SC2086
-  "$@" /usr/bin/python3 "$dir/ftptlsserver.py" "$accounts" "$dir/ftptls" "$dir/ftptls.log" $specs \
+  "$@" /usr/bin/python3 "$dir/ftptlsserver.py" "$accounts" "$dir/ftptls" "$dir/ftptls.log" $listeners \
     >"$dir/ftptls-server.log" 2>&1 </dev/null &
   server_pid=$!
   pids="$pids $server_pid"

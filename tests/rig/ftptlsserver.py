@@ -94,8 +94,8 @@ def main():
     authorizer = ftpserver.load_accounts(accounts)
     ioloop = IOLoop.instance()
     servers = []
-    for spec in sys.argv[4:]:
-        port, kind = spec.split(":")
+    for listener in sys.argv[4:]:
+        port, kind = listener.split(":")
         servers.append(FTPServer(("127.0.0.1", int(port)), handler_for(int(port), kind, cert_dir, authorizer),
                                  ioloop=ioloop))
     servers[0].serve_forever(handle_exit=True)

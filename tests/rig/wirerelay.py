@@ -52,8 +52,8 @@ def serve(listener, target, capture):
 def main():
     capture = open(sys.argv[1], "ab")
     threads = []
-    for spec in sys.argv[2:]:
-        listen, target = (int(p) for p in spec.split(":"))
+    for pair in sys.argv[2:]:
+        listen, target = (int(p) for p in pair.split(":"))
         listener = socket.socket()
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         listener.bind(("127.0.0.1", listen))
