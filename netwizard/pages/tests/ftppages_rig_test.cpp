@@ -124,19 +124,23 @@ TEST_F(FtpPagesRigTest, TheSecurePageTakesTheMainAccountWhenThereIsNoOtherServer
     PagesWizard w(1);
     test::UseAccount(w.main, rig(), "SITE");
     w.main.m_bPassiveFtp = true;
+    w.main.m_nFtpTlsMode = kFtpTlsPlain;  // the rig's plain server: TLS travels with the account
     w.secure.m_strFtpServerAddress = "ftp.secure.example.com";
     w.secure.m_strFtpUserName = "secure";
+    w.secure.m_nFtpTlsMode = kFtpTlsRequired;
     w.Start();
     CSslFtpServerPage& page = w.pages->sslFtpServer;
     EXPECT_TRUE(page.VerifySilently());
     EXPECT_TRUE(page.IsAlwaysSkip());
     EXPECT_EQ(w.secure.m_strFtpUserName, w.main.m_strFtpUserName);
     EXPECT_TRUE(w.secure.m_bPassiveFtp);
+    EXPECT_EQ(w.secure.m_nFtpTlsMode, kFtpTlsPlain);
 
     // With its own FTP account the page derives like the main one; the box gives the
     // main account, greyed, and unticking gives the secure account back.
     w.secure.m_nSslSeparateFtp = 1;
     w.secure.m_strFtpUserName = "secure";
+    w.secure.m_nFtpTlsMode = kFtpTlsRequired;
     page.EnsureInitialised();
     EXPECT_FALSE(page.Control(CSslFtpServerPage::IDC_USE_NON_SECURE)->checked);
     page.Control(CSslFtpServerPage::IDC_USE_NON_SECURE)->checked = true;
@@ -147,6 +151,7 @@ TEST_F(FtpPagesRigTest, TheSecurePageTakesTheMainAccountWhenThereIsNoOtherServer
     page.Control(CSslFtpServerPage::IDC_USE_NON_SECURE)->checked = false;
     page.OnControlChanged(CSslFtpServerPage::IDC_USE_NON_SECURE);
     EXPECT_EQ(w.secure.m_strFtpUserName, "secure");
+    EXPECT_EQ(w.secure.m_nFtpTlsMode, kFtpTlsRequired);
     EXPECT_TRUE(page.Control(CFtpServerPage::IDC_USER)->enabled);
 }
 
