@@ -12,6 +12,7 @@
 #include "netwizard/api/networksettings.h"
 #include "netwizard/net/connections.h"
 #include "netwizard/net/ftpchmod.h"
+#include "netwizard/net/ftptls.h"
 #include "netwizard/net/proxysession.h"
 #include "platform/paths.h"
 
@@ -23,12 +24,13 @@ using netwizard::NetworkSettings;
 
 constexpr const char* kNetUsage =
     "usage: storlane-host net chmod --server H[:PORT] --user U [--password-file F] --dir D [--dir2 D2]\n"
-    "                               --file NAME --mode MODE [--passive]\n"
+    "                               --file NAME --mode MODE [--passive] [--tls N]\n"
     "       storlane-host net request URL [--post DATA] [--proxy-mode none|default|proxy] [--proxy H:PORT]\n"
     "                                 [--proxy-user U --proxy-password-file F] [--no-dialogs]\n"
     "       storlane-host net put --server H[:PORT] --user U [--password-file F] [--dir D] --local FILE\n"
-    "                             [--ascii] [--passive]\n"
-    "       storlane-host net list --server H[:PORT] --user U [--password-file F] [--dir D] [--passive]\n"
+    "                             [--ascii] [--passive] [--tls N]\n"
+    "       storlane-host net list --server H[:PORT] --user U [--password-file F] [--dir D] [--passive] [--tls N]\n"
+    "       storlane-host net trust --server H:PORT --fingerprint SHA256\n"
     "Tries the network wizard's network layer by hand.\n"
     "  chmod    changes a file's permissions over the wizard's own FTP control connection (MODE:\n"
     "           3 or 4 octal digits); --dir2 is tried when the file is not in --dir\n"
@@ -37,10 +39,15 @@ constexpr const char* kNetUsage =
     "           and the answer; --no-dialogs never asks for a proxy login\n"
     "  put      stores a local file in the FTP folder (--ascii: as text, CR LF line ends)\n"
     "  list     prints the FTP folder and its entries (dir/file and name, tab-separated)\n"
+    "  trust    trusts the FTP server certificate with this SHA-256 fingerprint for that server\n"
+    "           (as a refused certificate's message names both), though it does not verify\n"
     "Passwords are read from the first line of a file (\"-\": standard input), never from the\n"
-    "command line. --passive uses passive FTP data connections.\n"
+    "command line. --passive uses passive FTP data connections. --tls: 0 plain FTP, 1 FTP over\n"
+    "TLS when the server offers it (the default), 2 TLS required; put and list say on standard\n"
+    "error whether the login went over TLS, chmod when it did.\n"
     "Environment: http_proxy, https_proxy, ftp_proxy and no_proxy are the system's proxy settings;\n"
-    "KOR_CA_FILE adds a trusted CA certificate file.\n"
+    "KOR_CA_FILE adds a trusted CA certificate file (HTTPS, and FTP over TLS unless the setting\n"
+    "TlsCaFile names one).\n"
     "Exit status: 0 done, 1 failed (cannot connect or log in, refused by the server, an HTTP\n"
     "status of 400 or above: the answer is still printed), 2 usage error.\n";
 
@@ -52,12 +59,13 @@ struct NetCommand {
 };
 const NetCommand kNetCommands[] = {
     {"chmod",
-     {"--server", "--user", "--password-file", "--dir", "--dir2", "--file", "--mode", "--passive"},
+     {"--server", "--user", "--password-file", "--dir", "--dir2", "--file", "--mode", "--passive", "--tls"},
      {"--server", "--user", "--dir", "--file", "--mode"}},
     {"request", {"--post", "--proxy-mode", "--proxy", "--proxy-user", "--proxy-password-file", "--no-dialogs"}, {}},
-    {"put", {"--server", "--user", "--password-file", "--dir", "--local", "--ascii", "--passive"},
+    {"put", {"--server", "--user", "--password-file", "--dir", "--local", "--ascii", "--passive", "--tls"},
      {"--server", "--user", "--local"}},
-    {"list", {"--server", "--user", "--password-file", "--dir", "--passive"}, {"--server", "--user"}},
+    {"list", {"--server", "--user", "--password-file", "--dir", "--passive", "--tls"}, {"--server", "--user"}},
+    {"trust", {"--server", "--fingerprint"}, {"--server", "--fingerprint"}},
 };
 
 struct Options {
@@ -129,11 +137,20 @@ bool ReadPassword(const std::string& file, std::string& password) {
     return true;
 }
 
-// False when the password file cannot be read (said on standard error).
+// False when the password file cannot be read or --tls is not 0, 1 or 2 (said on
+// standard error).
 bool FtpRecord(const Options& o, NetworkSettings& record) {
     record.m_strFtpServerAddress = o.Get("--server");
     record.m_strFtpUserName = o.Get("--user");
     record.m_bPassiveFtp = o.Has("--passive");
+    if (o.Has("--tls")) {
+        const std::string tls = o.Get("--tls");
+        if (tls != "0" && tls != "1" && tls != "2") {
+            std::fprintf(stderr, "storlane-host net: --tls is 0, 1 or 2, not '%s'\n", tls.c_str());
+            return false;
+        }
+        record.m_nFtpTlsMode = tls[0] - '0';
+    }
     if (o.Has("--password-file") && !ReadPassword(o.Get("--password-file"), record.m_strFtpPassword)) return false;
     return true;
 }
@@ -145,6 +162,7 @@ int Chmod(const Options& o) {
     netwizard::CFtpChmod chmod(proxy, record.m_strFtpServerAddress, record.m_strFtpUserName, record.m_strFtpPassword,
                                record.m_bPassiveFtp);
     bool done = chmod.ChmodRemote(o.Get("--dir"), o.Get("--file"), o.Get("--mode"), o.Get("--dir2"));
+    if (chmod.loggedInOverTls()) std::fprintf(stderr, "storlane-host net: logged in over TLS\n");
     std::string text;
     bool fine = chmod.GetChmodErrorText(text);
     if (fine) {
@@ -216,6 +234,10 @@ int Request(const Options& o) {
 bool OpenFtp(const Options& o, NetworkSettings& record, netwizard::SessionPtr& session,
              netwizard::FtpConnectionPtr& connection) {
     if (!netwizard::OpenFtpConnection(false, session, connection, record, nullptr, false)) return false;
+    std::fprintf(stderr, "storlane-host net: %s\n",
+                 connection->secure() ? (connection->dataProtected() ? "logged in over TLS (data connections too)"
+                                                                      : "logged in over TLS (data connections plain)")
+                                      : "logged in over plain FTP");
     if (o.Has("--dir") && !netwizard::SetFtpDirectory(*connection, o.Get("--dir"))) {
         std::fprintf(stderr, "storlane-host net: cannot enter %s: %s\n", o.Get("--dir").c_str(),
                      connection->LastResponseInfo().c_str());
@@ -263,11 +285,21 @@ int List(const Options& o) {
     return 0;
 }
 
+int Trust(const Options& o) {
+    const std::string server = o.Get("--server");
+    if (server.find(':') == std::string::npos)
+        return UsageError("net trust: --server names host:port, as the refused certificate's message does", kNetUsage);
+    Status stored = netwizard::TrustFtpCertificate(server, o.Get("--fingerprint"));
+    if (!stored) return UsageError("net trust: " + stored.error().message, kNetUsage);
+    std::printf("trusted %s for %s\n", netwizard::TrustedFtpCertificate(server).c_str(), server.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int CmdNet(HostEnv&, const Args& args) {
     if (auto rc = AnswerHelp(args, kNetUsage)) return *rc;
-    if (args.empty()) return UsageError("net: chmod, request, put or list is missing", kNetUsage);
+    if (args.empty()) return UsageError("net: chmod, request, put, list or trust is missing", kNetUsage);
     const std::string& sub = args[0];
     const NetCommand* command = nullptr;
     for (const NetCommand& c : kNetCommands)
@@ -278,6 +310,7 @@ int CmdNet(HostEnv&, const Args& args) {
     if (!Parse(args, *command, o, why)) return UsageError("net " + why, kNetUsage);
     if (sub == "chmod") return Chmod(o);
     if (sub == "request") return Request(o);
+    if (sub == "trust") return Trust(o);
     if (sub == "put") return Put(o);
     return List(o);
 }

@@ -50,7 +50,8 @@ constexpr const char* kWizardUsage =
     "  --screenshot DIR   with --run: save a PNG of every page shown and of the progress window\n"
     "Values: numbers in decimal; SslMode 0 (no SSL), 1 (SSL for part of the site) or 2 (the whole\n"
     "site); HttpProxyMode and FtpProxyMode 0 (none), 1 (the system's settings) or 2 (a named\n"
-    "proxy); FtpTransferMode and SslFtpTransferMode 0 (active) or 1 (passive); ports 0 to 65535;\n"
+    "proxy); FtpTransferMode and SslFtpTransferMode 0 (active) or 1 (passive); FtpTlsMode and\n"
+    "SslFtpTlsMode 0 (plain FTP), 1 (FTP over TLS when offered) or 2 (TLS required); ports 0 to 65535;\n"
     "flags 1/0, true/false or yes/no. A value outside these is refused.\n"
     "DataDirectory defaults to the host's own wizard test files (share/storlane/wizard-data).\n"
     "Environment: KOR_LIB_DIR names the folder of libNetSetupWizard.so.\n"
@@ -85,6 +86,7 @@ const Setting kSettings[] = {
     {"FtpPathToCgiBin", Kind::Text, true, true},
     {"FtpPathFromCgiBinToCatalog", Kind::Text, true, true},
     {"FtpTransferMode", Kind::Int, true, true, {0, 1}},
+    {"FtpTlsMode", Kind::Int, true, true, {0, 1, 2}},
     {"CgiBinUrl", Kind::Text, true, true},
     {"CgiScriptId", Kind::Int, true, true},
     {"WebSiteUrl", Kind::Text, true, true},
@@ -108,6 +110,7 @@ const Setting kSettings[] = {
     {"SslFtpPassword", Kind::Password, true, true},
     {"SslFtpPathToCgiBin", Kind::Text, true, true},
     {"SslFtpTransferMode", Kind::Int, true, true, {0, 1}},
+    {"SslFtpTlsMode", Kind::Int, true, true, {0, 1, 2}},
     {"SslCgiBinUrl", Kind::Text, true, true},
     {"SslCatalogUrl", Kind::Text, true, true},
     {"SslCgiPathFromCgiBinToCatalog", Kind::Text, true, true},

@@ -17,6 +17,7 @@ BUILD_PACKAGES=(
   qt6-base-dev libgl-dev
   unixodbc-dev libsqliteodbc
   libcurl4-openssl-dev libgmp-dev
+  libssl-dev
   diffutils
 )
 
@@ -26,7 +27,7 @@ TEST_PACKAGES=(
   poppler-utils lintian
   valgrind bc
   python3-aiosmtpd
-  apache2-bin pure-ftpd
+  apache2-bin pure-ftpd python3-openssl
 )
 
 FUZZ_PACKAGES=(

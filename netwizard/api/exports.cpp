@@ -120,6 +120,11 @@ extern "C" const char* CWGetFtpPathFromCgiBinToCatalog(void) {
 }
 extern "C" void CWSetFtpTransferMode(int mode) { Library().main.m_bPassiveFtp = (mode == 1); }
 extern "C" int CWGetFtpTransferMode(void) { return Library().main.m_bPassiveFtp ? 1 : 0; }
+// A value outside 0..2 leaves the setting as it was.
+extern "C" void CWSetFtpTlsMode(int mode) {
+    if (mode >= 0 && mode <= 2) Library().main.m_nFtpTlsMode = mode;
+}
+extern "C" int CWGetFtpTlsMode(void) { return Library().main.m_nFtpTlsMode; }
 
 extern "C" void CWSetCgiBinUrl(const char* text) {
     Guarded([&] { Library().SetCgiBinUrl(Text(text)); });
@@ -190,6 +195,10 @@ CW_STRING_ONE(SslFtpPassword, secure, m_strFtpPassword)
 CW_STRING_ONE(SslFtpPathToCgiBin, secure, m_strFtpPathToCgiBin)
 extern "C" void CWSetSslFtpTransferMode(int mode) { Library().secure.m_bPassiveFtp = (mode == 1); }
 extern "C" int CWGetSslFtpTransferMode(void) { return Library().secure.m_bPassiveFtp ? 1 : 0; }
+extern "C" void CWSetSslFtpTlsMode(int mode) {
+    if (mode >= 0 && mode <= 2) Library().secure.m_nFtpTlsMode = mode;
+}
+extern "C" int CWGetSslFtpTlsMode(void) { return Library().secure.m_nFtpTlsMode; }
 extern "C" void CWSetSslCgiBinUrl(const char* text) {
     Guarded([&] { Library().SetSslCgiBinUrl(Text(text)); });
 }

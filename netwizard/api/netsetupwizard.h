@@ -102,6 +102,11 @@ NETSETUPWIZARD_API const char* CWGetFtpPathFromCgiBinToCatalog(void);
 /* 1 passive, anything else active. */
 NETSETUPWIZARD_API void CWSetFtpTransferMode(int mode);
 NETSETUPWIZARD_API int CWGetFtpTransferMode(void);
+/* Explicit FTP over TLS for the FTP account's logins: 0 plain FTP only, 1 TLS when the
+ * server offers it (the default, also after CWInit), 2 TLS required (a server without
+ * it is an error). Other values leave the setting as it was. */
+NETSETUPWIZARD_API void CWSetFtpTlsMode(int mode);
+NETSETUPWIZARD_API int CWGetFtpTlsMode(void);
 
 /* Addresses. Setting the CGI-BIN address derives the web site address when there is
  * none; setting the web site address fills an empty catalog address from it. */
@@ -157,6 +162,8 @@ NETSETUPWIZARD_API void CWSetSslFtpPathToCgiBin(const char* text);
 NETSETUPWIZARD_API const char* CWGetSslFtpPathToCgiBin(void);
 NETSETUPWIZARD_API void CWSetSslFtpTransferMode(int mode);
 NETSETUPWIZARD_API int CWGetSslFtpTransferMode(void);
+NETSETUPWIZARD_API void CWSetSslFtpTlsMode(int mode);
+NETSETUPWIZARD_API int CWGetSslFtpTlsMode(void);
 /* An empty text takes the main CGI-BIN address in its "https://" form. */
 NETSETUPWIZARD_API void CWSetSslCgiBinUrl(const char* text);
 NETSETUPWIZARD_API const char* CWGetSslCgiBinUrl(void);

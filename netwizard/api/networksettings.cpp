@@ -11,7 +11,12 @@ namespace {
 using U = CNetworkUtils;
 
 std::string PassiveLine(const NetworkSettings& s) {
-    return s.m_bPassiveFtp ? "  Using passive FTP transfers.\r\n" : "";
+    std::string text = s.m_bPassiveFtp ? "  Using passive FTP transfers.\r\n" : "";
+    switch (s.m_nFtpTlsMode) {
+    case kFtpTlsPlain: return text + "  Plain FTP: the password is sent unencrypted.\r\n";
+    case kFtpTlsRequired: return text + "  FTP over TLS required.\r\n";
+    default: return text + "  FTP over TLS when the server offers it.\r\n";
+    }
 }
 
 // One proxy block of the summaries; `label` is "HTTP" or "FTP".
@@ -77,6 +82,7 @@ void NetworkSettings::CopyFieldsFrom(const NetworkSettings& o) {
     m_strFtpAbsolutePathToWebRoot = o.m_strFtpAbsolutePathToWebRoot;
     m_strFtpAbsolutePathToCatalog = o.m_strFtpAbsolutePathToCatalog;
     m_bPassiveFtp = o.m_bPassiveFtp;
+    m_nFtpTlsMode = o.m_nFtpTlsMode;
     m_strWebSiteUrl = o.m_strWebSiteUrl;
     m_strWebServerSoftware = o.m_strWebServerSoftware;
     m_strCatalogUrl = o.m_strCatalogUrl;
@@ -124,6 +130,7 @@ NetworkSettings::NetworkSettings(DefaultsTag)
       m_nFtpProxyMode(kProxyDirect),
       m_nFtpProxyPort(21),
       m_bPassiveFtp(false),
+      m_nFtpTlsMode(kFtpTlsWhenOffered),
       m_strCodebase("./"),
       m_nCgiScriptId(0),
       m_bScriptExecutionDirectoryState(true),

@@ -15,6 +15,13 @@ enum ProxyMode : int {
     kProxyNamed = 3,          // the record's proxy server ("Proxy")
 };
 
+// How the FTP account's logins use explicit FTP over TLS (the internet layer's numbers).
+enum FtpTlsMode : int {
+    kFtpTlsPlain = 0,        // plain FTP only
+    kFtpTlsWhenOffered = 1,  // TLS when the server offers it (AUTH TLS), else plain
+    kFtpTlsRequired = 2,     // a server without TLS is an error
+};
+
 // Operating system of the web server as the script tests report it.
 enum ServerOsKind : int { kServerOsUnknown = 0, kServerOsWindows = 1, kServerOsVms = 2, kServerOsOther = 3 };
 
@@ -66,6 +73,7 @@ public:
     std::string m_strFtpAbsolutePathToWebRoot;
     std::string m_strFtpAbsolutePathToCatalog;
     bool m_bPassiveFtp;
+    int m_nFtpTlsMode;                           // FtpTlsMode; 1 (also for hosts that never set it)
     std::string m_strWebSiteUrl;                 // ends in "/" when not empty
     std::string m_strWebServerSoftware;          // the last Server header seen
     std::string m_strCatalogUrl;

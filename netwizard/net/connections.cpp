@@ -64,6 +64,13 @@ std::string FtpConnectFailureText(const std::string& server, const Error& error)
         text = "The wizard is unable to log in to the FTP server %s.  The server is not currently \r\n"
                "accepting connections.  Try again later.  The specific error is: %s";
         break;
+    case inet::kErrorCertDateInvalid:
+    case inet::kErrorCertNameInvalid:
+    case inet::kErrorInvalidCa:
+    case inet::kErrorSecureChannel:
+        text = "The wizard is unable to establish a secure FTP connection with %s.  The password was not sent.  \r\n"
+               "%s";
+        break;
     default:
         text = "The wizard is unable to establish an FTP connection with %s for unknown reasons.  \r\n"
                "The specific error is: %s";

@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "netwizard/api/networksettings.h"
+#include "netwizard/net/ftptls.h"
 #include "netwizard/net/networkutils.h"
 #include "netwizard/net/proxysession.h"
 #include "platform/inet/inet.h"
 #include "platform/inet/socket.h"
+#include "platform/inet/tls.h"
 #include "platform/uiport.h"
 
 namespace kor::netwizard {
@@ -49,6 +52,7 @@ const char* CommandText(int code) {
     case CFtpChmod::kQuit: return "QUIT";
     case CFtpChmod::kSite: return "SITE";
     case CFtpChmod::kSyst: return "SYST";
+    case CFtpChmod::kAuth: return "AUTH";
     default: return "";
     }
 }
@@ -108,6 +112,8 @@ void CFtpChmod::Connect() {
 
 void CFtpChmod::Close() {
     if (m_socket < 0) return;
+    if (m_tls) m_tls->Shutdown(std::chrono::milliseconds(1000));
+    m_tls.reset();
     // The error already recorded says more than a failing shutdown.
     if (::shutdown(m_socket, SHUT_WR) != 0 && errno != ENOTCONN && m_nLastError == kNoError) {
         m_nSocketError = errno;
@@ -122,7 +128,7 @@ void CFtpChmod::SendCommand(Command code, const std::string& argument) {
     if (m_socket < 0) throw kNotConnected;
     std::string line;
     switch (code) {
-    case kCwd: case kPass: case kType: case kUser: case kList: case kSite:
+    case kCwd: case kPass: case kType: case kUser: case kList: case kSite: case kAuth:
         // A line break would end this command and start another: never send it.
         if (HasLineBreakOrNul(argument)) throw kUnexpectedReply;
         line = std::string(CommandText(code)) + " " + argument + "\r\n";
@@ -136,7 +142,7 @@ void CFtpChmod::SendCommand(Command code, const std::string& argument) {
     default:
         throw kUnexpectedReply;  // DELE, RETR, STOR, PWD are not for this channel
     }
-    inet::IoResult r = inet::SendAll(m_socket, line, m_replyTimeout);
+    inet::IoResult r = m_tls ? m_tls->Send(line, m_replyTimeout) : inet::SendAll(m_socket, line, m_replyTimeout);
     if (!r.ok()) {
         m_nSocketError = r.errnoValue;
         throw kSocketFailed;
@@ -154,7 +160,8 @@ void CFtpChmod::ReceiveReply() {
         while ((lf = m_pending.find('\n')) == std::string::npos) {
             if (m_pending.size() > kMaxReplyLine) FailOversizedReply();
             char buf[1460];
-            inet::IoResult r = inet::ReceiveSome(m_socket, buf, sizeof buf, m_replyTimeout);
+            inet::IoResult r = m_tls ? m_tls->Receive(buf, sizeof buf, m_replyTimeout)
+                                     : inet::ReceiveSome(m_socket, buf, sizeof buf, m_replyTimeout);
             if (r.status == inet::IoStatus::Timeout) {
                 ui::Current().MessageBox(kTimeoutWarning, "NetSetupWizard", ui::Buttons::Ok, ui::Icon::Warning);
                 throw kTimeout;
@@ -193,16 +200,23 @@ void CFtpChmod::FailOversizedReply() {
     throw kSocketFailed;
 }
 
-void CFtpChmod::JudgeReply() {
-    // The code of the last line that starts with three digits.
+namespace {
+// The code of the last line that starts with three digits; -1 when none does.
+int LastReplyCode(const std::string& reply) {
     int code = -1;
     size_t start = 0;
-    while (start < m_strReply.size()) {
-        size_t lf = m_strReply.find('\n', start);
-        std::string line = m_strReply.substr(start, lf - start);
-        start = lf == std::string::npos ? m_strReply.size() : lf + 1;
+    while (start < reply.size()) {
+        size_t lf = reply.find('\n', start);
+        std::string line = reply.substr(start, lf - start);
+        start = lf == std::string::npos ? reply.size() : lf + 1;
         if (StartsWithThreeDigits(line)) code = std::stoi(line.substr(0, 3));
     }
+    return code;
+}
+}  // namespace
+
+void CFtpChmod::JudgeReply() {
+    const int code = LastReplyCode(m_strReply);
     if (code < 0) throw kNoReplyCode;
     m_nReplyCode = code;
     switch (code / 100) {
@@ -255,12 +269,43 @@ void CFtpChmod::LogIn(const std::string& firstDirectory, const std::string& seco
             if (e != kUnexpectedReply && e != kNoReplyCode) throw;
         }
     }
+    StartTls();
     CommandWithReply(kUser, m_proxy.FtpLoginName(m_strUser, m_strServer), true);
     CommandWithReply(kPass, m_strPassword, true);
     CommandWithReply(kCwd, firstDirectory, true);
     if (!secondDirectory.empty()) CommandWithReply(kCwd, secondDirectory, true);
     m_strFirstDirectory = firstDirectory;
     m_strSecondDirectory = secondDirectory;
+}
+
+void CFtpChmod::StartTls() {
+    m_bLoggedInOverTls = false;
+    const inet::FtpTlsOptions options = FtpTlsOptionsFor(m_proxy.record());
+    if (options.mode == inet::FtpTlsMode::Plain) return;
+    // TLS with whom we connect to: the server, or the FTP proxy.
+    const inet::ProxyEntry proxy = m_proxy.FtpProxy();
+    const ServerAddress server = SplitServerAddress(m_strServer, 21);
+    const std::string host = proxy.host.empty() ? server.host : proxy.host;
+    const std::string label = host + ":" + std::to_string(proxy.host.empty() ? server.port : proxy.port);
+    SendCommand(kAuth, "TLS");
+    ReceiveReply();
+    const bool offered = LastReplyCode(m_strReply) == 234;
+    if (!offered) {
+        if (options.mode != inet::FtpTlsMode::Required) return;
+        m_strTlsError = "The FTP server " + label + " does not offer FTP over TLS (AUTH TLS), which this account's "
+                        "settings require; the password was not sent.";
+        throw kSecureChannel;
+    }
+    // Bytes that came with the 234 would be read as if they had been protected.
+    if (!m_pending.empty()) throw kUnexpectedReply;
+    inet::TlsPeer peer{host, label, options.caFile, options.trustedFingerprint(label)};
+    auto stream = inet::TlsStream::Connect(m_socket, peer, m_replyTimeout);
+    if (!stream) {
+        m_strTlsError = stream.error().message;
+        throw kSecureChannel;
+    }
+    m_tls = std::move(*stream);
+    m_bLoggedInOverTls = true;
 }
 
 void CFtpChmod::ChangeMode(const std::string& target, const std::string& mode) {
@@ -446,6 +491,12 @@ bool CFtpChmod::GetChmodErrorText(std::string& text) {
             return false;
         }
         return true;
+    }
+    if (error == kSecureChannel) {
+        text = "An error occurred while attempting to change permissions of a file or directory.\r\n"
+               "The secure connection to the FTP server failed.\r\n" +
+               m_strTlsError + "\r\n" + kContact;
+        return false;
     }
     text = std::string("An error occurred while attempting to change permissions of a file or directory.\r\n"
                        "There was a failure in connecting to the FTP server in an attempt to execute a FTP chmod "

@@ -6,7 +6,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace kor::inet {
+class TlsStream;
+}
 
 namespace kor::netwizard {
 
@@ -26,17 +31,20 @@ public:
         kResolveFailed = 7,
         kRefused = 8,          // a 5xx reply
         kClosed = 10,          // the server closed the connection
+        kSecureChannel = 11,   // FTP over TLS failed: refused certificate, failed handshake,
+                               // or a server without AUTH TLS when the record requires it
     };
 
     // Command codes (also what the last-command field holds).
     enum Command {
         kCwd = 1, kDele = 2, kPass = 3, kPort = 4, kRetr = 5, kStor = 6, kType = 7, kUser = 8,
-        kAbor = 9, kList = 10, kPwd = 11, kQuit = 12, kSite = 13, kSyst = 14,
+        kAbor = 9, kList = 10, kPwd = 11, kQuit = 12, kSite = 13, kSyst = 14, kAuth = 15,
     };
 
     static constexpr std::chrono::milliseconds kDefaultReplyTimeout{60000};
 
-    // server may be "host" or "host:port". The password is sent only in PASS.
+    // server may be "host" or "host:port". The password is sent only in PASS. The login
+    // uses FTP over TLS as the proxy session's record says (FtpTlsOptionsFor).
     CFtpChmod(ProxySession& proxy, std::string server, std::string user, std::string password, bool passive);
     ~CFtpChmod();
     CFtpChmod(const CFtpChmod&) = delete;
@@ -69,6 +77,9 @@ public:
     bool targetIsDirectory() const { return m_bTargetIsDirectory; }
     int socketError() const { return m_nSocketError; }
     const std::string& reply() const { return m_strReply; }
+    // The last login went over TLS; why TLS failed (kSecureChannel), for the message.
+    bool loggedInOverTls() const { return m_bLoggedInOverTls; }
+    const std::string& tlsError() const { return m_strTlsError; }
 
 private:
     void Connect();
@@ -78,6 +89,8 @@ private:
     [[noreturn]] void FailOversizedReply();
     void CommandWithReply(Command code, const std::string& argument, bool retry);
     void LogIn(const std::string& firstDirectory, const std::string& secondDirectory);
+    // AUTH TLS and the handshake, as the record's mode asks (throws kSecureChannel).
+    void StartTls();
     void ChangeMode(const std::string& target, const std::string& mode);
     bool SystemTypeCheck();
     bool ListingCheck();
@@ -91,6 +104,9 @@ private:
     int m_nLastError = kNoError;
     int m_nLastCommand = 0;
     int m_socket = -1;
+    std::unique_ptr<inet::TlsStream> m_tls;  // after AUTH TLS
+    bool m_bLoggedInOverTls = false;
+    std::string m_strTlsError;
     std::string m_strReply;
     std::string m_pending;  // bytes received after the last reply line
     std::string m_strTarget, m_strRequiredMode, m_strCurrentMode;

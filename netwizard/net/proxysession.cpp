@@ -2,6 +2,7 @@
 #include "netwizard/net/proxysession.h"
 
 #include "netwizard/api/networksettings.h"
+#include "netwizard/net/ftptls.h"
 #include "platform/inet/socket.h"
 #include "platform/strings.h"
 #include "platform/uiport.h"
@@ -75,6 +76,8 @@ bool ProxySession::OpenFtpSession(std::unique_ptr<inet::Session>& session) {
         m_lastError = inet::MakeError(inet::kErrorInternalError);
         return false;
     }
+    // The account's logins go over TLS as the record says.
+    session->SetFtpTls(FtpTlsOptionsFor(m_record));
     return true;
 }
 

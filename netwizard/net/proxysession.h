@@ -41,7 +41,8 @@ public:
     std::string SystemProxyHost(std::string_view scheme) const;
     uint16_t SystemProxyPort(std::string_view scheme, uint16_t defaultPort) const;
 
-    // False with lastError() set when the session cannot be opened.
+    // False with lastError() set when the session cannot be opened. FTP sessions log
+    // in with the record's FTP over TLS mode (FtpTlsOptionsFor).
     bool OpenFtpSession(std::unique_ptr<inet::Session>& session);
     bool OpenHttpSession(std::unique_ptr<inet::Session>& session);
     // The text and code of the last failed open or send ("" and 0 after a success).

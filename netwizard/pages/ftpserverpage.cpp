@@ -7,8 +7,10 @@
 #include "netwizard/net/connections.h"
 #include "netwizard/net/ftpchmod.h"
 #include "netwizard/net/ftpconnectioncache.h"
+#include "netwizard/net/ftptls.h"
 #include "netwizard/net/networkutils.h"
 #include "netwizard/net/proxysession.h"
+#include "platform/inet/tls.h"
 
 namespace kor::netwizard {
 
@@ -47,6 +49,26 @@ CFtpServerPage::CFtpServerPage(int pageId, std::string caption, int stepCount, s
     AddControl(ControlKind::Label, -1, {}, "&Password:");
     AddPassword(IDC_PASSWORD, "FtpPassword", 255);
     AddControl(ControlKind::CheckBox, IDC_PASSIVE, "PassiveFtp", "Use Passive &FTP Transfer");
+    AddControl(ControlKind::Note, IDC_TLS_STATE, "FtpTlsState");
+}
+
+void CFtpServerPage::ShowTlsState(const std::string& text) {
+    Control(IDC_TLS_STATE)->text = text;
+    UpdateView();
+}
+
+bool CFtpServerPage::OfferTrust(const Error& error) {
+    auto refusal = inet::CertificateRefusalOf(error);
+    if (!refusal || refusal->fingerprint.empty()) return false;
+    const std::string question = FillText(
+        "Do you want to trust this certificate for %s from now on?\r\n\r\nSHA-256 fingerprint: %s\r\n\r\n"
+        "Answer Yes only when your ISP confirmed that this is the fingerprint of its FTP server's certificate.  "
+        "The wizard trusts this one certificate for this one server, nothing else.",
+        {refusal->server, refusal->fingerprint});
+    if (ShowWizardMessage(question, ui::Icon::Question, ui::Buttons::YesNo, 1) != ui::Answer::Yes) return false;
+    Status stored = TrustFtpCertificate(refusal->server, refusal->fingerprint);
+    if (!stored) ShowWizardMessage(stored.error().message);
+    return stored.ok();
 }
 
 bool CFtpServerPage::OnInitDialog() { return InitPage(m_strDescription, IDC_DESCRIPTION); }
@@ -133,33 +155,54 @@ bool CFtpServerPage::CheckLogin(bool quiet, int bar) {
     // Passive transfers first (most machines sit behind a router that refuses the
     // server's data connections), then active ones; the mode that worked is kept.
     const ServerAddress server = SplitServerAddress(r.m_strFtpServerAddress, 21);
-    Error first;
-    for (const bool passive : {true, false}) {
-        progress.SetStatus(passive ? "Checking the server, username, and password for a passive connection"
-                                   : "Checking the server, username, and password for an active connection",
-                           bar);
-        if (progress.SetProgress(2, bar)) return false;
-        bool loggedIn = false;
-        const Error error = TryAccount(*session, server, passive, loggedIn);
-        if (error.code == 0) {
-            r.m_bPassiveFtp = passive;
-            return true;
+    Error error, first;
+    bool overTls = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        first = {};
+        for (const bool passive : {true, false}) {
+            progress.SetStatus(passive ? "Checking the server, username, and password for a passive connection"
+                                       : "Checking the server, username, and password for an active connection",
+                               bar);
+            if (progress.SetProgress(2, bar)) return false;
+            bool loggedIn = false;
+            error = TryAccount(*session, server, passive, loggedIn, overTls);
+            if (error.code == 0) {
+                r.m_bPassiveFtp = passive;
+                ShowTlsState(overTls ? "The login went over TLS: the password was encrypted."
+                                     : r.m_nFtpTlsMode == kFtpTlsPlain
+                                           ? "The login went over plain FTP, as set: the password was not encrypted."
+                                           : "The server does not offer FTP over TLS: the login went over plain FTP and "
+                                             "the password was not encrypted.");
+                return true;
+            }
+            if (passive) first = error;
+            // A refused login fails in either mode.
+            if (!loggedIn || progress.IsCancelled()) break;
         }
-        if (passive) first = error;
-        // A refused login fails in either mode.
-        if (!loggedIn || progress.IsCancelled()) break;
+        // A refused certificate: once the user trusts it, the next attempt may pass.
+        if (quiet || attempt > 0 || !inet::CertificateRefusalOf(first)) break;
+        ShowWizardMessage(FtpConnectFailureText(r.m_strFtpServerAddress, first));
+        if (!OfferTrust(first)) {
+            ShowTlsState("The login failed: " + ErrorTextOf(first));
+            SetFocusControl(IDC_SERVER);
+            return false;
+        }
+        session->SetFtpTls(FtpTlsOptionsFor(r));
     }
+    ShowTlsState({});
     if (!quiet) ShowWizardMessage(FtpConnectFailureText(r.m_strFtpServerAddress, first));
     SetFocusControl(FocusForLoginError(first.code));
     return false;
 }
 
-Error CFtpServerPage::TryAccount(inet::Session& session, const ServerAddress& server, bool passive, bool& loggedIn) {
+Error CFtpServerPage::TryAccount(inet::Session& session, const ServerAddress& server, bool passive, bool& loggedIn,
+                                 bool& overTls) {
     NetworkSettings& r = Settings();
     auto connection = AcquireFtpConnection(session, server.host, server.port, r.m_strFtpUserName, r.m_strFtpPassword,
                                            passive);
     loggedIn = static_cast<bool>(connection);
     if (!connection) return connection.error();
+    overTls = (*connection)->secure();
     // A new account's home is empty: an empty listing is a good one.
     auto listing = (*connection)->List();
     if (!listing) return listing.error();

@@ -11,6 +11,7 @@
 #include "netwizard/frame/verificationpage.h"
 #include "netwizard/net/proxysession.h"
 #include "platform/inet/inet.h"
+#include "platform/result.h"
 
 namespace kor::netwizard {
 
@@ -23,6 +24,7 @@ public:
         IDC_PASSWORD = 1005,
         IDC_DESCRIPTION = 1006,
         IDC_PASSIVE = 1024,
+        IDC_TLS_STATE = 1090,  // how the last login went: over TLS or plain
     };
     CFtpServerPage();
 
@@ -43,10 +45,16 @@ private:
     // with the focus on the field to blame.
     bool CheckLogin(bool quiet, int bar);
     // Logs in and lists the login directory in one transfer mode; loggedIn tells a
-    // refused login from a failed transfer.
-    Error TryAccount(inet::Session& session, const ServerAddress& server, bool passive, bool& loggedIn);
+    // refused login from a failed transfer, overTls whether the login went over TLS.
+    Error TryAccount(inet::Session& session, const ServerAddress& server, bool passive, bool& loggedIn,
+                     bool& overTls);
     // The old Microsoft FTP service is named once (also when quiet); false then.
     bool CheckGreeting();
+    // After a refused certificate (loud only): asks whether to trust its fingerprint
+    // for that server; true when the user did and it was stored.
+    bool OfferTrust(const Error& error);
+    // The note that says whether the login went over TLS.
+    void ShowTlsState(const std::string& text);
 
     std::string m_strDescription;
 };

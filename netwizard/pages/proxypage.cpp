@@ -176,6 +176,8 @@ bool CProxyPage::TestFtpAccess(int mode, const std::string& server, uint16_t por
         errorText = ErrorTextOf(proxy.lastError());
         return false;
     }
+    // Public anonymous servers: no account of the shop's, so no TLS to ask them for.
+    session->SetFtpTls({});
     const ProxyTestServers servers = LoadProxyTestServers();
     for (const std::string& name : servers.ftp) {
         if (Progress().IsCancelled()) return false;

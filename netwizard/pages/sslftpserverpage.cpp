@@ -13,7 +13,8 @@ CSslFtpServerPage::CSslFtpServerPage()
 }
 
 CSslFtpServerPage::Account CSslFtpServerPage::AccountOf(const NetworkSettings& record) {
-    return {record.m_strFtpServerAddress, record.m_strFtpUserName, record.m_strFtpPassword, record.m_bPassiveFtp};
+    return {record.m_strFtpServerAddress, record.m_strFtpUserName, record.m_strFtpPassword, record.m_bPassiveFtp,
+            record.m_nFtpTlsMode};
 }
 
 void CSslFtpServerPage::SetAccount(NetworkSettings& record, const Account& account) {
@@ -21,6 +22,7 @@ void CSslFtpServerPage::SetAccount(NetworkSettings& record, const Account& accou
     record.m_strFtpUserName = account.user;
     record.m_strFtpPassword = account.password;
     record.m_bPassiveFtp = account.passive;
+    record.m_nFtpTlsMode = account.tlsMode;
 }
 
 void CSslFtpServerPage::EnableAccountFields(bool enable) {
@@ -33,7 +35,7 @@ bool CSslFtpServerPage::OnInitDialog() {
     const bool same = main && main->m_strFtpServerAddress == m_secureAccount.server &&
                       main->m_strFtpUserName == m_secureAccount.user &&
                       main->m_strFtpPassword == m_secureAccount.password &&
-                      main->m_bPassiveFtp == m_secureAccount.passive;
+                      main->m_bPassiveFtp == m_secureAccount.passive && main->m_nFtpTlsMode == m_secureAccount.tlsMode;
     Control(IDC_USE_NON_SECURE)->checked = same;
     EnableAccountFields(!same);
     return CFtpServerPage::OnInitDialog();

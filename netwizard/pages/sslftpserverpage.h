@@ -26,6 +26,7 @@ private:
     struct Account {
         std::string server, user, password;
         bool passive = false;
+        int tlsMode = 1;  // FtpTlsMode
     };
     static Account AccountOf(const NetworkSettings& record);
     static void SetAccount(NetworkSettings& record, const Account& account);

@@ -63,7 +63,8 @@ void CSslUsagePage::PresetFromRecords() {
     }
     if (!secure.m_strFtpServerAddress.empty() &&
         (secure.m_strFtpServerAddress != main.m_strFtpServerAddress || secure.m_strFtpUserName != main.m_strFtpUserName ||
-         secure.m_strFtpPassword != main.m_strFtpPassword || secure.m_bPassiveFtp != main.m_bPassiveFtp)) {
+         secure.m_strFtpPassword != main.m_strFtpPassword || secure.m_bPassiveFtp != main.m_bPassiveFtp ||
+         secure.m_nFtpTlsMode != main.m_nFtpTlsMode)) {
         main.m_nSslSeparateFtp = 1;
         secure.m_nSslSeparateFtp = 1;
     }
@@ -109,6 +110,7 @@ void CSslUsagePage::OnControlChanged(int controlId) {
         secure.m_strFtpUserName = main.m_strFtpUserName;
         secure.m_strFtpPassword = main.m_strFtpPassword;
         secure.m_bPassiveFtp = main.m_bPassiveFtp;
+        secure.m_nFtpTlsMode = main.m_nFtpTlsMode;
         break;
     case IDC_CONFIRM:
         UpdateButtons();

@@ -9,6 +9,7 @@
 
 #include "platform/inet/inet.h"
 #include "platform/inet/socket.h"
+#include "platform/inet/tls.h"
 
 namespace kor::inet {
 
@@ -88,9 +89,20 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 
 // The protocol steps; a friend of FtpConnection.
 struct FtpDetail {
+    // The control connection's bytes, through TLS after AUTH TLS.
+    static IoResult ControlReceive(FtpConnection& c, char* buf, size_t n) {
+        if (c.m_tls) return c.m_tls->Receive(buf, n, c.m_timeouts.receive);
+        return ReceiveSome(c.m_fd, buf, n, c.m_timeouts.receive);
+    }
+    static IoResult ControlSend(FtpConnection& c, std::string_view data, std::chrono::milliseconds timeout) {
+        if (c.m_tls) return c.m_tls->Send(data, timeout);
+        return SendAll(c.m_fd, data, timeout);
+    }
+
     // A reply too large to be one: the rest of the stream cannot be trusted either,
     // so the connection is closed (later calls fail as on a closed handle).
     static Error Overflow(FtpConnection& c) {
+        c.m_tls.reset();
         ::close(c.m_fd);
         c.m_fd = -1;
         c.m_pending.clear();
@@ -108,7 +120,7 @@ struct FtpDetail {
             }
             if (c.m_pending.size() > kMaxReplyLine) return Overflow(c);
             char buf[4096];
-            IoResult r = ReceiveSome(c.m_fd, buf, sizeof buf, c.m_timeouts.receive);
+            IoResult r = ControlReceive(c, buf, sizeof buf);
             if (!r.ok()) return FromIo(r);
             c.m_pending.append(buf, r.bytes);
         }
@@ -146,7 +158,7 @@ struct FtpDetail {
             line += arg;
         }
         line += "\r\n";
-        IoResult r = SendAll(c.m_fd, line, c.m_timeouts.send);
+        IoResult r = ControlSend(c, line, c.m_timeouts.send);
         if (!r.ok()) return FromIo(r);
         return {};
     }
@@ -196,7 +208,40 @@ struct FtpDetail {
     struct DataChannel {
         Socket data;
         Socket listener;  // active mode until the server connects
+        std::unique_ptr<TlsStream> tls;  // under PROT P
     };
+
+    // Under PROT P the data connection is TLS too (we are the TLS client in either
+    // direction), resuming the control connection's session: servers refuse data
+    // connections that do not.
+    static Status ProtectData(FtpConnection& c, DataChannel& ch) {
+        if (!c.m_protectData) return {};
+        TlsPeer peer{c.m_tlsHost, c.m_tlsLabel, c.m_caFile, c.m_trusted};
+        auto tls = TlsStream::Connect(ch.data.fd(), peer, c.m_timeouts.connect, c.m_tls.get());
+        if (!tls) return tls.error();
+        if ((*tls)->resumed()) ++c.m_resumedData;
+        ch.tls = std::move(*tls);
+        return {};
+    }
+    static IoResult DataSend(FtpConnection& c, DataChannel& ch, std::string_view data) {
+        if (!ch.tls) return SendAll(ch.data.fd(), data, c.m_timeouts.send);
+        IoResult r = ch.tls->Send(data, c.m_timeouts.send);
+        if (!r.ok()) return r;
+        ch.tls->Shutdown(c.m_timeouts.send);  // close_notify: the file is complete
+        // The server's own TLS records (session tickets, its close_notify) wait unread:
+        // closing now would reset the connection and could cost the file its end.
+        ::shutdown(ch.data.fd(), SHUT_WR);
+        char sink[4096];
+        for (int i = 0; i < 256; ++i) {
+            IoResult d = ch.tls->Receive(sink, sizeof sink, c.m_timeouts.receive);
+            if (!d.ok()) break;
+        }
+        return r;
+    }
+    static IoResult DataReceive(FtpConnection& c, DataChannel& ch, char* buf, size_t n) {
+        if (ch.tls) return ch.tls->Receive(buf, n, c.m_timeouts.receive);
+        return ReceiveSome(ch.data.fd(), buf, n, c.m_timeouts.receive);
+    }
 
     static Result<DataChannel> PrepareData(FtpConnection& c) {
         DataChannel ch;
@@ -271,15 +316,17 @@ struct FtpDetail {
         if (r->code != 125 && r->code != 150) return Extended(*r);
         Status a = AcceptData(c, *ch);
         if (!a) return a.error();
+        Status p = ProtectData(c, *ch);
+        if (!p) return p.error();
         std::string received;
         if (upload) {
-            IoResult io = SendAll(ch->data.fd(), *upload, c.m_timeouts.send);
+            IoResult io = DataSend(c, *ch, *upload);
             if (!io.ok()) return FromIo(io);
             ::shutdown(ch->data.fd(), SHUT_WR);
         } else {
             char buf[16384];
             for (;;) {
-                IoResult io = ReceiveSome(ch->data.fd(), buf, sizeof buf, c.m_timeouts.receive);
+                IoResult io = DataReceive(c, *ch, buf, sizeof buf);
                 if (io.status == IoStatus::Closed) break;
                 if (!io.ok()) return FromIo(io);
                 if (received.size() + io.bytes > limit) return TooMuchData(c, verb, limit);
@@ -290,11 +337,58 @@ struct FtpDetail {
                 }
             }
         }
+        // Our close_notify after the server's: a TLS connection freed without one makes
+        // OpenSSL drop its session, and the next data connection could not resume.
+        if (ch->tls && !upload) ch->tls->Shutdown(c.m_timeouts.send);
+        ch->tls.reset();
         ch->data.Close();
         auto done = ReadReply(c);
         if (!done) return done.error();
         if (done->code / 100 != 2) return Extended(*done);
         return received;
+    }
+
+    // AUTH TLS on a fresh control connection, before anything of the login is sent.
+    // Plain (no error, no TLS) when the server refuses AUTH TLS and TLS is only wanted.
+    static Status StartTls(FtpConnection& c, const FtpTlsOptions& tls, const std::string& host, uint16_t port) {
+        if (tls.mode == FtpTlsMode::Plain) return {};
+        const std::string label = host + ":" + std::to_string(port);
+        auto r = Exchange(c, "AUTH", "TLS");
+        if (!r) return r.error();
+        if (r->code != 234) {
+            if (tls.mode != FtpTlsMode::Required) return {};
+            return Error{"The FTP server " + label + " does not offer FTP over TLS (AUTH TLS), which this account's "
+                         "settings require; the password was not sent. The server said: " + FirstLine(r->text),
+                         kErrorSecureChannel};
+        }
+        // Bytes that came with the 234 would be read as if they had been protected.
+        if (!c.m_pending.empty()) return MakeError(kErrorInvalidServerResponse);
+        TlsPeer peer{host, label, tls.caFile, tls.trustedFingerprint ? tls.trustedFingerprint(label) : std::string()};
+        auto stream = TlsStream::Connect(c.m_fd, peer, c.m_timeouts.connect);
+        if (!stream) return stream.error();
+        c.m_tls = std::move(*stream);
+        c.m_tlsHost = peer.host;
+        c.m_tlsLabel = peer.label;
+        c.m_caFile = peer.caFile;
+        c.m_trusted = peer.trustedFingerprint;
+        return {};
+    }
+
+    // PBSZ 0 and PROT P after a login over TLS: the data connections are protected too.
+    // A server that refuses leaves them in the clear, unless TLS is required.
+    static Status ProtectDataConnections(FtpConnection& c, const FtpTlsOptions& tls) {
+        if (!c.m_tls) return {};
+        for (const char* step : {"PBSZ", "PROT"}) {
+            auto r = Exchange(c, step, step[1] == 'B' ? "0" : "P");
+            if (!r) return r.error();
+            if (r->code / 100 == 2) continue;
+            if (tls.mode != FtpTlsMode::Required) return {};
+            return Error{"The FTP server " + c.m_tlsLabel + " does not protect data connections (" + step +
+                             "), which this account's settings require. The server said: " + FirstLine(r->text),
+                         kErrorSecureChannel};
+        }
+        c.m_protectData = true;
+        return {};
     }
 
     static std::string ParsePwd(const std::string& text) {
@@ -335,6 +429,8 @@ Error LoginError(int code, const std::string& reply, const std::string& password
 
 }  // namespace
 
+FtpConnection::FtpConnection() = default;
+
 Result<std::unique_ptr<FtpConnection>> Session::ConnectFtp(const std::string& server, uint16_t port,
                                                            const std::string& user,
                                                            const std::string& password, bool passive) {
@@ -363,6 +459,16 @@ Result<std::unique_ptr<FtpConnection>> Session::ConnectFtp(const std::string& se
     while (greet && greet->code / 100 == 1) greet = FtpDetail::ReadReply(*c);  // 120: ready soon
     if (!greet) return greet.error();
     if (greet->code != 220) return LoginError(kErrorLoginFailure, greet->text, password);
+    // TLS with whom we connect to (through a proxy: the proxy).
+    Status tls = FtpDetail::StartTls(*c, m_ftpTls, host, hostPort);
+    if (!tls) {
+        // After a 234 the connection speaks TLS or nothing: no plain QUIT on it.
+        if (c->m_lastCode == 234) {
+            ::close(c->m_fd);
+            c->m_fd = -1;
+        }
+        return tls.error();
+    }
 
     auto r = FtpDetail::Exchange(*c, "USER", login);
     if (!r) return r.error();
@@ -374,6 +480,8 @@ Result<std::unique_ptr<FtpConnection>> Session::ConnectFtp(const std::string& se
         return LoginError(kErrorIncorrectUserName, r->text, password);
     }
     if (r->code / 100 != 2) return LoginError(kErrorLoginFailure, r->text, password);
+    Status prot = FtpDetail::ProtectDataConnections(*c, m_ftpTls);
+    if (!prot) return prot.error();
     return c;
 }
 
@@ -381,10 +489,12 @@ FtpConnection::~FtpConnection() {
     if (m_fd < 0) return;
     // A polite goodbye, but never a long wait for it.
     std::chrono::milliseconds wait = std::min(m_timeouts.receive, kQuitWait);
-    if (SendAll(m_fd, "QUIT\r\n", wait).ok()) {
+    if (FtpDetail::ControlSend(*this, "QUIT\r\n", wait).ok()) {
         m_timeouts.receive = wait;
         (void)FtpDetail::ReadReply(*this);
     }
+    if (m_tls) m_tls->Shutdown(wait);
+    m_tls.reset();
     ::close(m_fd);
     m_fd = -1;
 }

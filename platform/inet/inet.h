@@ -131,6 +131,22 @@ std::string ToNetAscii(std::string_view data);
 class FtpConnection;
 class HttpConnection;
 class HttpRequest;
+class TlsStream;
+
+// ---- Explicit FTP over TLS ------------------------------------------------------------
+enum class FtpTlsMode : int {
+    Plain = 0,        // never AUTH TLS
+    WhenOffered = 1,  // AUTH TLS first; plain only when the server refuses AUTH TLS
+    Required = 2,     // a server without AUTH TLS (or PROT P) is an error (12157)
+};
+
+struct FtpTlsOptions {
+    FtpTlsMode mode = FtpTlsMode::Plain;
+    std::string caFile;  // PEM certificates trusted besides the system's ("" none)
+    // The one certificate fingerprint (SHA-256, "AB:CD:...") the user trusts for a
+    // server although it does not verify; asked with "host:port" as connected.
+    std::function<std::string(const std::string& hostPort)> trustedFingerprint;
+};
 
 // ---- Session ------------------------------------------------------------------------------
 class Session {
@@ -151,9 +167,17 @@ public:
     // Hosts that skip the proxy ("" none; only for Preconfig from the environment).
     std::string BypassList() const;
 
+    // How FTP logins of this session use TLS (plain unless set).
+    void SetFtpTls(FtpTlsOptions options) { m_ftpTls = std::move(options); }
+    const FtpTlsOptions& ftpTls() const { return m_ftpTls; }
+
     // Connects and logs in (port 0 means 21). Through an FTP proxy the connection goes
     // to the proxy and logs in as "user@server". Errors: 12007, 12029, 12002, 12013,
-    // 12014, 12015, 12030, 12031, 87 (a CR, LF or NUL in an argument).
+    // 12014, 12015, 12030, 12031, 87 (a CR, LF or NUL in an argument). Under TLS
+    // (SetFtpTls): 12037, 12038, 12045 for a certificate that does not verify (the
+    // message names the server, the reason and the fingerprint), 12157 for a failed
+    // handshake or, with FtpTlsMode::Required, a server without AUTH TLS or PROT P.
+    // Nothing of the login is sent before the certificate passed.
     Result<std::unique_ptr<FtpConnection>> ConnectFtp(const std::string& server, uint16_t port,
                                                       const std::string& user,
                                                       const std::string& password, bool passive);
@@ -167,6 +191,7 @@ private:
     std::string m_proxyList;
     SystemProxy m_system;  // read when a Preconfig session opens
     Timeouts m_timeouts;
+    FtpTlsOptions m_ftpTls;
 };
 
 // ---- FTP ----------------------------------------------------------------------------------
@@ -212,14 +237,23 @@ public:
     const std::string& server() const { return m_server; }
     bool passive() const { return m_passive; }
     void SetPassive(bool passive) { m_passive = passive; }
+    // The login went over TLS (AUTH TLS); dataProtected(): data connections too (PROT P).
+    bool secure() const { return m_tls != nullptr; }
+    bool dataProtected() const { return m_protectData; }
+    // Data connections whose TLS handshake resumed the control connection's session.
+    int resumedDataConnections() const { return m_resumedData; }
     void SetTimeouts(const Timeouts& t) { m_timeouts = t; }
 
 private:
     friend class Session;
     friend struct FtpDetail;
-    FtpConnection() = default;
+    FtpConnection();
 
     int m_fd = -1;
+    std::unique_ptr<TlsStream> m_tls;  // the control connection after AUTH TLS
+    std::string m_tlsHost, m_tlsLabel, m_caFile, m_trusted;  // what the data connections check
+    bool m_protectData = false;
+    int m_resumedData = 0;
     std::string m_server;
     bool m_passive = false;
     Timeouts m_timeouts;

@@ -119,11 +119,10 @@ def parse_options(text):
     return options
 
 
-def main():
-    port = int(sys.argv[1])
-    address = sys.argv[3] if len(sys.argv) > 3 else "127.0.0.1"
+def load_accounts(path):
+    """The accounts file as an authorizer (OPTIONS filled as a side effect)."""
     authorizer = DummyAuthorizer()
-    with open(sys.argv[2], encoding="utf-8") as f:
+    with open(path, encoding="utf-8") as f:
         for line in f:
             line = line.rstrip("\n")
             if not line:
@@ -139,6 +138,13 @@ def main():
             if "readonly" in options:
                 target = os.path.join(home, options["readonly"].lstrip("/"))
                 authorizer.override_perm(name, target, "elr", recursive=True)
+    return authorizer
+
+
+def main():
+    port = int(sys.argv[1])
+    address = sys.argv[3] if len(sys.argv) > 3 else "127.0.0.1"
+    authorizer = load_accounts(sys.argv[2])
     handler = SharedHostHandler
     handler.authorizer = authorizer
     handler.banner = sys.argv[4] if len(sys.argv) > 4 else "Storlane test rig FTP server ready."

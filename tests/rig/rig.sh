@@ -31,6 +31,10 @@
 # Their public_html is the site http://127.0.0.1:KOR_RIG_USERS_HTTP_PORT/~NAME/.
 # The FTP server also takes anonymous logins (any password, an empty folder).
 #
+# "ftptls" adds FTP over TLS servers with the same accounts (ftptls.sh lists them and
+# their KOR_RIG_FTPS_* values): TLS optional, required, and required with an expired,
+# a wrongly named and a self-signed certificate, behind a relay that records the wire.
+#
 # "oldftp" is a second FTP server with the same accounts whose greeting names the old
 # Microsoft FTP service (KOR_RIG_OLD_FTP_PORT).
 #
@@ -42,7 +46,7 @@
 # without one, and an FTP proxy taking "USER user@host:port" (ftpproxy.py) on
 # KOR_RIG_FTP_PROXY_PORT.
 #
-#   rig.sh start [--env FILE] [--only ftp,http,https,proxy,smtp,outside,oldftp] [--watch PID]
+#   rig.sh start [--env FILE] [--only ftp,http,https,proxy,smtp,outside,oldftp,ftptls] [--watch PID]
 #   rig.sh stop  [--env FILE]
 #
 # Without --only every server starts.#
@@ -58,10 +62,12 @@ esac
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=hostcases.sh
 . "$here/hostcases.sh"
+# shellcheck source=ftptls.sh
+. "$here/ftptls.sh"
 cmd="${1:-}"
 shift || true
 envfile="${KOR_RIG_ENV:-/tmp/kor-rig-$(id -u).env}"
-only="ftp,http,https,proxy,smtp,outside,oldftp"
+only="ftp,http,https,proxy,smtp,outside,oldftp,ftptls"
 watch=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -173,7 +179,7 @@ start_rig() {
     echo "KOR_RIG_WWW=$www"
   } >"$envfile.tmp"
 
-  if wants ftp || wants oldftp; then
+  if wants ftp || wants oldftp || wants ftptls; then
     # webuser may do everything; nositeuser is refused SITE CHMOD; the third
     # account is how an FTP proxy would see webuser: "user@server". shopuser is the
     # shop's account on the shared host: its home holds public_html/.
@@ -192,6 +198,7 @@ start_rig() {
     hostcases_prepare "$dir" "$case_password" >>"$dir/ftp.accounts"
     chmod 600 "$dir/ftp.accounts"
   fi
+  if wants ftptls; then ftptls_prepare "$dir"; fi
   if wants outside; then
     printf 'anonymous\t-\t%s\telr\n' "$dir/pub" >"$dir/outside-ftp.accounts"
   fi
@@ -280,7 +287,7 @@ CONF
   fi
   # The servers may run as "nobody", who need not be able to reach this checkout
   # (it may sit under a private home folder): they get their own copy of the scripts.
-  cp "$here/ftpserver.py" "$here/ftpproxy.py" "$here/smtpserver.py" "$here/cgiexec.pl" "$here/KorRigNoMd5.pm" "$dir/"
+  cp "$here/ftpserver.py" "$here/ftptlsserver.py" "$here/wirerelay.py" "$here/ftpproxy.py" "$here/smtpserver.py" "$here/cgiexec.pl" "$here/KorRigNoMd5.pm" "$dir/"
   if [ "$(id -u)" -eq 0 ]; then chown -R nobody:nogroup "$dir"; fi
   # The servers start in their own folder: the FTP server goes back to the folder it
   # started in after each CWD, and "nobody" may not be allowed into the caller's.
@@ -313,6 +320,11 @@ CONF
       echo "KOR_RIG_ACTIVE_USER=$active_user"
       echo "KOR_RIG_ACTIVE_PASSWORD=$active_password"
     } >>"$envfile.tmp"
+  fi
+  if wants ftptls; then
+    ftptls_start "$dir" "$dir/ftp.accounts" "$ftp_port $http_port $proxy_port $https_port $smtp_port $www_http_port \
+$users_http_port $proxy_open_port $outside_ftp_port $outside_http_port $ftp_proxy_port $old_ftp_port" \
+      "$envfile.tmp" "${runas[@]}"
   fi
   if wants oldftp; then
     "${runas[@]}" /usr/bin/python3 "$dir/ftpserver.py" "$old_ftp_port" "$dir/ftp.accounts" 127.0.0.1 \
@@ -388,5 +400,5 @@ CONF
 case "$cmd" in
   start) start_rig ;;
   stop) stop_rig ;;
-  *) echo "usage: rig.sh start|stop [--env FILE] [--only ftp,http,https,proxy,smtp,outside,oldftp] [--watch PID]" >&2; exit 2 ;;
+  *) echo "usage: rig.sh start|stop [--env FILE] [--only ftp,http,https,proxy,smtp,outside,oldftp,ftptls] [--watch PID]" >&2; exit 2 ;;
 esac

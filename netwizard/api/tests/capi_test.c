@@ -43,6 +43,29 @@ static void PassiveMode(void) {
     CheckInt("secure passive leaves the main record", CWGetFtpTransferMode(), 0);
 }
 
+/* FTP over TLS: 1 (when offered) for records a host never set, 0..2 round-trip per
+ * record, anything else leaves the value. */
+static void FtpTlsMode(void) {
+    int mode;
+    char name[64];
+    CWSetFtpTlsMode(0);
+    CWInit(false);
+    CheckInt("TLS when offered after CWInit", CWGetFtpTlsMode(), 1);
+    CheckInt("secure record too", CWGetSslFtpTlsMode(), 1);
+    for (mode = 0; mode <= 2; ++mode) {
+        CWSetFtpTlsMode(mode);
+        CWSetSslFtpTlsMode(2 - mode);
+        snprintf(name, sizeof name, "main TLS mode %d", mode);
+        CheckInt(name, CWGetFtpTlsMode(), mode);
+        snprintf(name, sizeof name, "secure TLS mode %d", 2 - mode);
+        CheckInt(name, CWGetSslFtpTlsMode(), 2 - mode);
+    }
+    CWSetFtpTlsMode(3);
+    CWSetSslFtpTlsMode(-1);
+    CheckInt("3 leaves the main mode", CWGetFtpTlsMode(), 2);
+    CheckInt("-1 leaves the secure mode", CWGetSslFtpTlsMode(), 0);
+}
+
 static void WebSiteAndCatalog(void) {
     CWInit(false);
     CWSetWebSiteUrl("");
@@ -209,6 +232,7 @@ static void SummariesMaskPasswords(void) {
 int main(void) {
     ProxyModes();
     PassiveMode();
+    FtpTlsMode();
     WebSiteAndCatalog();
     CgiBinDerivations();
     ConfirmEachDefaultOrder();

@@ -11,7 +11,11 @@
 # On either shared host of the rig: KOR_RIG_STACK=apache is Apache httpd with its
 # cgi-bin beside the web root htdocs/ and Pure-FTPd; otherwise lighttpd, whose web
 # root public_html/ holds the cgi-bin, and the Python FTP server.
-# usage: host_wizard_run_test.sh STORLANE_HOST    (run by tests/rig/with-rig.sh ftp,http,https,smtp)
+# The shop's FTP account is on the rig's TLS-required FTP server (certificate from the
+# rig's CA, named by the wizard's TlsCaFile setting) when the rig has it: then no
+# password may cross its relay in the clear, and every login and data connection of
+# the passes goes over TLS.
+# usage: host_wizard_run_test.sh STORLANE_HOST    (run by tests/rig/with-rig.sh ftp,http,https,smtp[,ftptls])
 set -u
 case "${1:-}" in  # help before anything runs; an unknown option is a usage error
   -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
@@ -26,6 +30,14 @@ export QT_QPA_PLATFORM=offscreen KOR_UI_ANSWERS= KOR_UI_LOG="$work/ui.log" KOR_C
 # The proxy's test servers and the mail program's server are the rig's.
 sh "$here/../../../tests/rig/wizard-test-servers.sh" "$host" "$work/home" || exit 1
 ftp="127.0.0.1:$KOR_RIG_FTP_PORT"
+tls=""
+if [ -n "${KOR_RIG_FTPS_REQUIRED_PORT:-}" ]; then
+  ftp="127.0.0.1:$KOR_RIG_FTPS_REQUIRED_PORT"
+  "$host" --home "$work/home" reg set 'HKLM\SOFTWARE\Korvane\Storlane\NetSetupWizard' TlsCaFile "$KOR_RIG_FTPS_CA" \
+    >/dev/null || exit 1
+  # SSL mode 1 requires TLS of both accounts; the others take the default (TLS when offered).
+  tls="--set FtpTlsMode=2 --set SslFtpTlsMode=2"
+fi
 site="http://127.0.0.1:$KOR_RIG_HTTP_PORT/"
 secureSite="https://127.0.0.1:$KOR_RIG_HTTPS_PORT/"
 shop="--set FtpServerAddress=$ftp --set FtpUserName=$KOR_RIG_SITE_USER --set FtpPassword=$KOR_RIG_SITE_PASSWORD"
@@ -113,7 +125,7 @@ expect mode0 "FtpServerAddress=$ftp" "WebSiteUrl=$site" "CgiScriptId=77" "Progre
 
 # The secure site listens on a port of its own: another server, with its own pages.
 # shellcheck disable=SC2086
-run mode1 7 1 $shop $secureShop --ssl-mode 1 --run \
+run mode1 7 1 $shop $secureShop $tls --ssl-mode 1 --run \
   --press "$keep,next,choose:DifferentServers,tick:ConfirmSslUsage,next,type:WebSiteUrl=$site,next,type:WebSiteUrl=$secureSite,next,next,$mail,finish"
 common mode1
 implied mode1 "" "$site"
@@ -162,6 +174,17 @@ for case in "--press next|--press" "--screenshot $work/x|--screenshot" "--run --
     echo "'$bad' gave exit $rc:"; cat "$work/err.txt"; fail=1
   fi
 done
+
+if [ -n "$tls" ]; then
+  expect mode0 "FtpTlsMode=1"
+  expect mode1 "FtpTlsMode=2" "SslFtpTlsMode=2"
+  if grep -qF -- "$KOR_RIG_SITE_PASSWORD" "$KOR_RIG_FTPS_WIRE"; then echo "the shop's password crossed the wire in the clear"; fail=1; fi
+  if ! grep -q "^LOGIN [0-9]* $KOR_RIG_SITE_USER over TLS$" "$KOR_RIG_FTPS_LOG" || grep -q 'plain' "$KOR_RIG_FTPS_LOG" \
+     || ! grep -q '^DATA [0-9]* TLS resumed$' "$KOR_RIG_FTPS_LOG" || grep -q 'new session' "$KOR_RIG_FTPS_LOG"; then
+    echo "not every login and data connection went over TLS:"; sort "$KOR_RIG_FTPS_LOG" | uniq -c; fail=1
+  fi
+  echo "== FTP over TLS: $(grep -c '^LOGIN' "$KOR_RIG_FTPS_LOG") logins, $(grep -c '^DATA' "$KOR_RIG_FTPS_LOG") data connections, all over TLS"
+fi
 
 [ $fail -eq 0 ] && echo "host wizard run: all checks passed"
 exit $fail

@@ -23,7 +23,7 @@ fail=0
   --set VendorMailFlag=1 --set SmtpServerAddress=mail.example.com --set EmailAddress=shop@example.com \
   --set SmtpAuthRequired=1 --set SmtpUserName=mailer --set SmtpPassword=mail-secret \
   --set 'CustomPrompt=3,Subject: %s test' --set ISPFileData=isp.cfg,1 \
-  --set SslFtpPassword=ssl-secret --dump > "$work/dump.txt" 2> "$work/err.txt"
+  --set SslFtpPassword=ssl-secret --set SslFtpTlsMode=2 --dump > "$work/dump.txt" 2> "$work/err.txt"
 rc=$?
 if [ $rc -ne 0 ]; then echo "dump exited $rc"; cat "$work/err.txt"; fail=1; fi
 if ! diff -u "$expected" "$work/dump.txt"; then fail=1; fi
@@ -39,7 +39,7 @@ fi
 # Bad input (an unknown setting or option, a value outside the setter's range) is refused
 # with exit status 2 and a message.
 for bad in "--set NoSuchSetting=1" "--set HttpProxyPort=70000" "--set FtpTransferMode=x" "--set CustomPrompt=text" \
-           "--ssl-mode 3" "--set HttpProxyMode=3" "--set FtpTransferMode=2" "--bogus"; do
+           "--ssl-mode 3" "--set HttpProxyMode=3" "--set FtpTransferMode=2" "--set FtpTlsMode=3" "--bogus"; do
   # shellcheck disable=SC2086
   "$host" --home "$work/home" wizard $bad --dump > /dev/null 2> "$work/err.txt"
   rc=$?

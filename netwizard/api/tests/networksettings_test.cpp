@@ -103,6 +103,7 @@ TEST(Summaries, FullSummaryText) {
               "FTP Proxy:\t\tdefault\r\n\r\n"
               "FTP Server:\t\tftp.example.com\r\n  User:\t\t\tmerchant\r\n  Password:\t\t******\r\n"
               "  Using passive FTP transfers.\r\n"
+              "  FTP over TLS when the server offers it.\r\n"
               "  Path to the CGI-BIN Directory:\r\n\t\t\tcgi-bin\r\n"
               "  Path from the CGI-BIN Directory to the Catalog Directory:\r\n\t\t\t../public_html/kcatalog/\r\n\r\n"
               "Catalog URL:\t\thttp://www.example.com/kcatalog/\r\n\r\n"
@@ -143,10 +144,33 @@ TEST(Summaries, SecureServerSummary) {
     s.m_strFtpPassword = "abcd";
     EXPECT_EQ(s.SecureServerSummary(),
               "\r\n----------------------------------  Secure Server Settings  ----------------------------------\r\n\r\n"
-              "FTP Server:\t\t\r\n  User:\t\t\t\r\n  Password:\t\t****\r\n  Path to the CGI-BIN Directory:\r\n\t\t\t\r\n\r\n"
+              "FTP Server:\t\t\r\n  User:\t\t\t\r\n  Password:\t\t****\r\n  FTP over TLS when the server offers it.\r\n"
+              "  Path to the CGI-BIN Directory:\r\n\t\t\t\r\n\r\n"
               "Codebase:\t\t\r\n\r\nCatalog URL:\t\t\r\n\r\n"
               "CGI-BIN URL:\t\t\r\nPath from the CGI-BIN Directory to the Catalog Directory (as viewed from the CGI "
               "Script):\r\n\t\t\t\r\n");
+}
+
+// The review says how the account logs in; records that never set the mode read as 1.
+TEST(Summaries, TheFtpTlsModeIsShown) {
+    const struct {
+        int mode;
+        const char* line;
+    } cases[] = {{kFtpTlsPlain, "  Plain FTP: the password is sent unencrypted.\r\n"},
+                 {kFtpTlsWhenOffered, "  FTP over TLS when the server offers it.\r\n"},
+                 {kFtpTlsRequired, "  FTP over TLS required.\r\n"}};
+    EXPECT_EQ(NetworkSettings().m_nFtpTlsMode, kFtpTlsWhenOffered);
+    for (const auto& c : cases) {
+        NetworkSettings s = FilledRecord();
+        s.m_nFtpTlsMode = c.mode;
+        EXPECT_NE(s.FullSummary().find(std::string("  Using passive FTP transfers.\r\n") + c.line), std::string::npos)
+            << c.mode;
+        EXPECT_NE(s.BrochureSummary().find(c.line), std::string::npos) << c.mode;
+        NetworkSettings copy(s);
+        EXPECT_EQ(copy.m_nFtpTlsMode, c.mode);
+        copy.Reset();
+        EXPECT_EQ(copy.m_nFtpTlsMode, kFtpTlsWhenOffered);
+    }
 }
 
 TEST(Summaries, TextsAreNeverFormats) {

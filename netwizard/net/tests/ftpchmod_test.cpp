@@ -165,7 +165,8 @@ TEST_F(ChmodScriptedTest, MultiLineAndSplitRepliesAreOneReply) {
     testing::Sandbox box;
     testrig::FakeFtpServer server({"220-Hello\r\n", "220 rea", "dy\r\n"}, Normal);
     EXPECT_TRUE(Run(server, "/cgi-bin"));
-    const std::vector<std::string> expected{"USER user\r\n", "PASS secret\r\n", "CWD /cgi-bin\r\n",
+    // TLS is asked for first (the record's default); this server refuses it, so plain FTP.
+    const std::vector<std::string> expected{"AUTH TLS\r\n", "USER user\r\n", "PASS secret\r\n", "CWD /cgi-bin\r\n",
                                             "SITE chmod 0755 x.pl\r\n", "QUIT\r\n"};
     EXPECT_EQ(server.lines(), expected);
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "platform/process.h"
 #include "tests/rig/rigfixture.h"
@@ -111,6 +112,71 @@ TEST_F(HostNetTest, PasswordsStayOutOfCommandLinesAndMessages) {
     EXPECT_EQ(onLine.exitCode, 2) << onLine.output;
     EXPECT_NE(onLine.output.find("--password-file"), std::string::npos) << onLine.output;
     EXPECT_EQ(onLine.output.find(rig().Get("FTP_PASSWORD")), std::string::npos) << onLine.output;
+}
+
+// The FTP commands over TLS: a certificate the host cannot verify stops them with its
+// fingerprint; `net trust` takes that fingerprint for that server and the next run
+// passes, the login over TLS and the password never in the clear on the wire.
+struct TlsServers { static constexpr const char* kServers = "ftp,ftptls"; };
+class HostNetTlsTest : public testrig::RigTest<TlsServers> {};
+
+TEST_F(HostNetTlsTest, TrustingTheRefusedFingerprintLetsTheNextRunThrough) {
+    const char* bin = std::getenv("KOR_BIN_DIR");
+    ASSERT_NE(bin, nullptr) << "KOR_BIN_DIR is not set";
+    char dir[] = "/tmp/kor-hostnet-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string home = dir;
+    std::ofstream(home + "/password") << rig().Get("FTP_PASSWORD") << "\n";
+    auto host = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "net");
+        proc::Options options;
+        options.setEnv = {{"KOR_REGISTRY", home + "/registry.reg"}, {"KOR_CA_FILE", ""}, {"ftp_proxy", ""},
+                          {"FTP_PROXY", ""}};
+        auto r = proc::Run(std::string(bin) + "/storlane-host", args, options);
+        EXPECT_TRUE(r) << (r ? "" : r.error().message);
+        return r ? *r : proc::Outcome{};
+    };
+    const std::string server = "127.0.0.1:" + std::to_string(rig().Port("FTPS_REQUIRED"));
+    const std::vector<std::string> login{"--server", server, "--user", rig().Get("FTP_USER"), "--password-file",
+                                         home + "/password", "--tls", "2"};
+    auto with = [&](std::vector<std::string> a, const std::vector<std::string>& more) {
+        a.insert(a.end(), login.begin(), login.end());
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+
+    proc::Outcome refused = host(with({"list"}, {"--dir", "/cgi-bin"}));
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    const std::string lead = "The certificate of the server " + server + " is not trusted: ";
+    EXPECT_NE(refused.output.find(lead + "its issuer is not a trusted authority"), std::string::npos) << refused.output;
+    const size_t at = refused.output.find("SHA-256 fingerprint is ");
+    ASSERT_NE(at, std::string::npos) << refused.output;
+    const std::string fingerprint = refused.output.substr(at + 23, 95);
+
+    EXPECT_EQ(host({"trust", "--server", server, "--fingerprint", "12:34"}).exitCode, 2);
+    proc::Outcome trusted = host({"trust", "--server", server, "--fingerprint", fingerprint});
+    EXPECT_EQ(trusted.exitCode, 0) << trusted.output;
+
+    proc::Outcome list = host(with({"list"}, {"--dir", "/cgi-bin", "--passive"}));
+    EXPECT_EQ(list.exitCode, 0) << list.output;
+    EXPECT_NE(list.output.find("logged in over TLS (data connections too)"), std::string::npos) << list.output;
+    std::ofstream(home + "/tls.pl") << "print 1;\n";
+    proc::Outcome put = host(with({"put"}, {"--dir", "/cgi-bin", "--local", home + "/tls.pl"}));
+    EXPECT_EQ(put.exitCode, 0) << put.output;
+    proc::Outcome chmod = host(with({"chmod"}, {"--dir", "/cgi-bin", "--file", "tls.pl", "--mode", "750"}));
+    EXPECT_EQ(chmod.exitCode, 0) << chmod.output;
+    EXPECT_NE(chmod.output.find("logged in over TLS"), std::string::npos) << chmod.output;
+    struct stat st {};
+    ASSERT_EQ(::stat((rig().www() + "/cgi-bin/tls.pl").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+    EXPECT_EQ(host(with({"list"}, {"--tls", "3"})).exitCode, 2);
+
+    std::ifstream wire(rig().Get("FTPS_WIRE"), std::ios::binary);
+    const std::string captured((std::istreambuf_iterator<char>(wire)), std::istreambuf_iterator<char>());
+    EXPECT_NE(captured.find("AUTH TLS"), std::string::npos);
+    EXPECT_EQ(captured.find(rig().Get("FTP_PASSWORD")), std::string::npos) << "the password crossed the wire in the clear";
+    for (const char* f : {"password", "registry.reg", "registry.reg.lock", "tls.pl"}) ::unlink((home + "/" + f).c_str());
+    ::rmdir(home.c_str());
 }
 
 }  // namespace

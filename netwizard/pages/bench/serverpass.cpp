@@ -3,11 +3,13 @@
 // headless, over the shop account of a running rig, as the FTP pages leave the records;
 // with "whole", the whole wizard from what a shop owner knows (the FTP account, the web
 // site address, the mail settings), its proxy, ISP, FTP account and FTP directories
-// pages first (their test servers as the registry names them). It prints the pass's
+// pages first (their test servers as the registry names them); with "whole-tls" the same
+// with the account on the rig's FTP server that requires TLS (its CA trusted through
+// KOR_CA_FILE), every login and data connection over TLS. It prints the pass's
 // time and the values found; tests/rig/wizard-bench.sh counts the requests the servers
 // saw.
 //
-//   wizard-serverpass RIG_ENV_FILE DATA_DIRECTORY [whole]
+//   wizard-serverpass RIG_ENV_FILE DATA_DIRECTORY [whole|whole-tls]
 #include <sys/resource.h>
 
 #include <chrono>
@@ -57,9 +59,10 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool whole = argc == 4 && std::string(argv[3]) == "whole";
+    const bool overTls = argc == 4 && std::string(argv[3]) == "whole-tls";
+    const bool whole = argc == 4 && (std::string(argv[3]) == "whole" || overTls);
     if (argc != 3 && !whole) {
-        std::fprintf(stderr, "usage: wizard-serverpass RIG_ENV_FILE DATA_DIRECTORY [whole]\n");
+        std::fprintf(stderr, "usage: wizard-serverpass RIG_ENV_FILE DATA_DIRECTORY [whole|whole-tls]\n");
         return 2;
     }
     auto env = ReadEnv(argv[1]);
@@ -78,6 +81,15 @@ int main(int argc, char** argv) {
         known.m_strFtpPassword = r.m_strFtpPassword;
         known.m_strWebSiteUrl = r.m_strWebSiteUrl;
         r = known;
+    }
+    if (overTls) {
+        if (env["KOR_RIG_FTPS_REQUIRED_PORT"].empty()) {
+            std::fprintf(stderr, "wizard-serverpass: %s names no rig with ftptls\n", argv[1]);
+            return 2;
+        }
+        r.m_strFtpServerAddress = "127.0.0.1:" + env["KOR_RIG_FTPS_REQUIRED_PORT"];
+        r.m_nFtpTlsMode = kFtpTlsRequired;
+        ::setenv("KOR_CA_FILE", env["KOR_RIG_FTPS_CA"].c_str(), 1);
     }
     r.m_nVendorMailFlag = 1;
     r.m_strEmailAddress = "shop@example.com";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "netwizard/net/connections.h"
+#include "netwizard/net/ftptls.h"
 #include "netwizard/pages/tests/pagesrig.h"
 
 namespace kor::netwizard {
@@ -146,19 +147,23 @@ TEST_F(FtpPagesRigTest, TheSecurePageTakesTheMainAccountWhenThereIsNoOtherServer
     PagesWizard w(1);
     test::UseAccount(w.main, rig(), "SITE");
     w.main.m_bPassiveFtp = true;
+    w.main.m_nFtpTlsMode = kFtpTlsPlain;  // the rig's plain server: TLS travels with the account
     w.secure.m_strFtpServerAddress = "ftp.secure.example.com";
     w.secure.m_strFtpUserName = "secure";
+    w.secure.m_nFtpTlsMode = kFtpTlsRequired;
     w.Start();
     CSslFtpServerPage& page = w.pages->sslFtpServer;
     EXPECT_TRUE(page.VerifySilently());
     EXPECT_TRUE(page.IsAlwaysSkip());
     EXPECT_EQ(w.secure.m_strFtpUserName, w.main.m_strFtpUserName);
     EXPECT_TRUE(w.secure.m_bPassiveFtp);
+    EXPECT_EQ(w.secure.m_nFtpTlsMode, kFtpTlsPlain);
 
     // With its own FTP account the page derives like the main one; the box gives the
     // main account, greyed, and unticking gives the secure account back.
     w.secure.m_nSslSeparateFtp = 1;
     w.secure.m_strFtpUserName = "secure";
+    w.secure.m_nFtpTlsMode = kFtpTlsRequired;
     page.EnsureInitialised();
     EXPECT_FALSE(page.Control(CSslFtpServerPage::IDC_USE_NON_SECURE)->checked);
     page.Control(CSslFtpServerPage::IDC_USE_NON_SECURE)->checked = true;
@@ -169,6 +174,7 @@ TEST_F(FtpPagesRigTest, TheSecurePageTakesTheMainAccountWhenThereIsNoOtherServer
     page.Control(CSslFtpServerPage::IDC_USE_NON_SECURE)->checked = false;
     page.OnControlChanged(CSslFtpServerPage::IDC_USE_NON_SECURE);
     EXPECT_EQ(w.secure.m_strFtpUserName, "secure");
+    EXPECT_EQ(w.secure.m_nFtpTlsMode, kFtpTlsRequired);
     EXPECT_TRUE(page.Control(CFtpServerPage::IDC_USER)->enabled);
 }
 
@@ -342,6 +348,78 @@ TEST_F(FtpPagesRigTest, TheTreeShowsTheAccountsFolders) {
     page.OnCommand(CFtpPathsPage::IDC_COPY_CGI_BIN);
     EXPECT_EQ(page.Control(CFtpPathsPage::IDC_CGI_BIN)->value, "/home/wwwuser/cgi-bin");
     EXPECT_NE(box.Log().find(CDirectoryTreeControl::kStatusText), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kor::netwizard
+
+// ---- FTP over TLS ----------------------------------------------------------------------
+
+namespace kor::netwizard {
+namespace {
+
+struct TlsServers { static constexpr const char* kServers = "ftp,ftptls"; };
+class TlsAccountRigTest : public testrig::RigTest<TlsServers> {
+protected:
+    void SetUp() override {
+        testrig::RigTest<TlsServers>::SetUp();
+        ::setenv("KOR_CA_FILE", rig().Get("FTPS_CA").c_str(), 1);
+    }
+    void TearDown() override { ::unsetenv("KOR_CA_FILE"); }
+};
+
+// The page says how the login went: the automatic pass tries TLS first and takes plain
+// FTP only from a server that does not offer TLS.
+TEST_F(TlsAccountRigTest, ThePageSaysWhetherTheLoginWentOverTls) {
+    const struct {
+        const char* port;
+        int mode;
+        const char* note;
+    } cases[] = {
+        {"FTPS_REQUIRED", kFtpTlsWhenOffered, "The login went over TLS: the password was encrypted."},
+        {"FTPS", kFtpTlsRequired, "The login went over TLS: the password was encrypted."},
+        {"FTP", kFtpTlsWhenOffered, "The server does not offer FTP over TLS: the login went over plain FTP"},
+        {"FTPS_DIRECT", kFtpTlsPlain, "The login went over plain FTP, as set"},
+    };
+    for (const auto& c : cases) {
+        PageSandbox box;
+        PagesWizard w;
+        w.Start();
+        test::UseAccount(w.main, rig(), "SITE", false);
+        w.main.m_strFtpServerAddress = test::Local(rig().Port(c.port));
+        w.main.m_nFtpTlsMode = c.mode;
+        CFtpServerPage& page = w.pages->ftpServer;
+        page.EnsureInitialised();
+        EXPECT_TRUE(page.Derive()) << c.port << "\n" << box.Log();
+        EXPECT_TRUE(w.main.m_bPassiveFtp) << c.port;
+        EXPECT_EQ(page.Control(CFtpServerPage::IDC_TLS_STATE)->text.rfind(c.note, 0), 0u)
+            << c.port << ": " << page.Control(CFtpServerPage::IDC_TLS_STATE)->text;
+    }
+}
+
+// A refused certificate: the message names the server, the reason and the fingerprint;
+// Yes trusts that fingerprint for that server and the login passes, then and later.
+TEST_F(TlsAccountRigTest, ARefusedCertificateCanBeTrustedOnThePage) {
+    PageSandbox box("ok,yes");
+    PagesWizard w;
+    w.Start();
+    test::UseAccount(w.main, rig(), "SITE", false);
+    const std::string server = test::Local(rig().Port("FTPS_WRONGNAME"));
+    w.main.m_strFtpServerAddress = server;
+    CFtpServerPage& page = w.pages->ftpServer;
+    page.EnsureInitialised();
+    EXPECT_FALSE(page.Derive()) << "quiet: refused, nothing asked";
+    EXPECT_EQ(box.Log().find("box\t"), std::string::npos) << box.Log();
+    EXPECT_TRUE(page.Verify(false)) << box.Log();
+    const std::string log = box.Log();
+    EXPECT_NE(log.find(test::Escaped("The certificate of the server " + server +
+                                     " is not trusted: it was issued for another name")),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Do you want to trust this certificate for " + server), std::string::npos) << log;
+    EXPECT_EQ(TrustedFtpCertificate(server).size(), 95u);
+    EXPECT_TRUE(page.Derive()) << "trusted from now on";
+    EXPECT_EQ(page.Control(CFtpServerPage::IDC_TLS_STATE)->text.rfind("The login went over TLS", 0), 0u);
 }
 
 }  // namespace
