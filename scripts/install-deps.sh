@@ -24,6 +24,7 @@ TEST_PACKAGES=(
   poppler-utils
   valgrind bc
   python3-aiosmtpd
+  postgresql odbc-postgresql
 )
 
 FUZZ_PACKAGES=(
