@@ -122,10 +122,18 @@ constexpr const char* kNoPasswords =
     "passwords are not written into odbc.ini; give the server's password to the PostgreSQL client "
     "in ~/.pgpass (or $PGPASSFILE) instead";
 
+// The address as messages show it: a password in it never appears.
+std::string Shown(const std::string& url) {
+    const size_t start = url.find("://") + 3, at = url.find('@', start), colon = url.find(':', start);
+    if (at == std::string::npos || colon == std::string::npos || colon > at) return url;
+    return url.substr(0, colon) + ":***" + url.substr(at);
+}
+
 // postgresql://USER@HOST:PORT/DATABASE (user and port optional).
-Result<ServerSource> ParsePostgresqlUrl(const std::string& url) {
-    const size_t scheme = url.find("://");
-    std::string rest = url.substr(scheme + 3);
+Result<ServerSource> ParsePostgresqlUrl(const std::string& given) {
+    const std::string url = Shown(given);  // for messages
+    const size_t scheme = given.find("://");
+    std::string rest = given.substr(scheme + 3);
     if (rest.find_first_of("?#") != std::string::npos)
         return Error{"'" + url + "': options after '?' are not taken; give a connect string for those"};
     const size_t slash = rest.find('/');
@@ -220,7 +228,7 @@ Result<ServerSource> ParseConnectString(const std::string& connect) {
 Result<ServerSource> ParseDataSource(const std::string& text) {
     const std::string t = str::Trim(text);
     if (str::StartsWithNoCase(t, "postgresql://") || str::StartsWithNoCase(t, "postgres://")) return ParsePostgresqlUrl(t);
-    if (t.find("://") != std::string::npos) return Error{"'" + t + "': only postgresql:// addresses are known"};
+    if (t.find("://") != std::string::npos) return Error{"'" + Shown(t) + "': only postgresql:// addresses are known"};
     if (t.find('=') != std::string::npos) return ParseConnectString(t);
     return Error{"'" + t + "' is neither a postgresql:// address nor a connect string"};
 }

@@ -267,6 +267,7 @@ std::string InfoText(SQLHDBC dbc, SQLUSMALLINT what) {
 struct Dialect {
     std::string dbms;
     std::string quote = "\"";    // "" when the driver quotes no identifiers
+    std::string quoteClose;      // when it differs from `quote`
     SQLUSMALLINT fold = SQL_IC_MIXED;  // SQL_IC_LOWER / SQL_IC_UPPER: the case of unquoted names
     // A row-identity pseudo column every table has, the marker its value is bound
     // by, and whether it survives an update of the row.
@@ -287,6 +288,10 @@ struct Dialect {
         SQLUSMALLINT fold = SQL_IC_MIXED;
         if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_IDENTIFIER_CASE, &fold, sizeof fold, nullptr))) d.fold = fold;
         if (str::EqualsNoCase(d.dbms, "SQLite")) {
+            // SQLite reads a double-quoted name that matches no column as a string
+            // literal, so a mistyped name would pass silently; its brackets never do.
+            d.quote = "[";
+            d.quoteClose = "]";
             d.rowId = "rowid";
             d.rowIdStable = true;
             d.lastIdQuery = "SELECT last_insert_rowid()";
@@ -312,7 +317,8 @@ struct Dialect {
     std::string Quote(std::string_view name) const {
         const std::string folded = Fold(std::string(name));
         if (quote.empty()) return folded;
-        return quote + str::ReplaceAll(folded, quote, quote + quote) + quote;
+        const std::string& close = quoteClose.empty() ? quote : quoteClose;
+        return quote + str::ReplaceAll(folded, close, close + close) + close;
     }
 
     // Bracketed names into the driver's quotes; string literals and names already

@@ -2,7 +2,6 @@
 // SQLite and (KOR_TEST_DATABASE=postgresql) on the tests' PostgreSQL server.
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -65,14 +64,11 @@ TEST_F(HostTest, InitBuildsAWorkingHomeAndIsIdempotent) {
     EXPECT_TRUE(fs::IsDirectory(path::Join(m_home, "sites")));
     EXPECT_EQ(fs::Exists(path::Join(m_home, "storlane.db")), !pgtest::Wanted());
 
-    ::setenv("ODBCINI", path::Join(m_home, "odbc.ini").c_str(), 1);
-    ::setenv("ODBCSYSINI", m_home.c_str(), 1);
-    std::vector<std::string> tables;
-    for (const std::string& t : odbc::Connection::Open("DSN=KorvaneStorlane7")->TableNames())
-        if (!str::StartsWithNoCase(t, "sqlite_")) tables.push_back(str::ToLower(t));
-    std::sort(tables.begin(), tables.end());
-    EXPECT_EQ(tables, (std::vector<std::string>{"additional files", "catalog", "occprovider", "occproviderattributes",
-                                                "upgradefiles", "upgradejobs"}));
+    for (const char* table : {"[Additional Files]", "[Catalog]", "[OCCProvider]", "[OCCProviderAttributes]",
+                              "[UpgradeFiles]", "[UpgradeJobs]"}) {
+        auto count = Host({"sql", std::string("SELECT COUNT(*) FROM ") + table});
+        EXPECT_EQ(count.output, "0\n") << table;
+    }
     auto version = Host({"reg", "get", kUninstall, "DisplayVersion"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output, "7.0.0\n");
@@ -214,7 +210,7 @@ TEST_F(HostTest, DataSourceOptionRefusesWhatItCannotUse) {
         {"postgresql://kor@127.0.0.1:99999/shop", 2, "'99999' is not a port number"},
         {"postgresql://kor@127.0.0.1/shop?sslmode=require", 2, "options after '?' are not taken"},
         {"postgresql://kor@127.0.0.1/shop%0A[Evil]", 2, "characters a data source cannot take"},
-        {"mysql://kor@127.0.0.1/shop", 2, "only postgresql:// addresses are known"},
+        {"mysql://kor:secret@127.0.0.1/shop", 2, "only postgresql:// addresses are known"},
         {"Servername=127.0.0.1;Database=shop", 2, "names no Driver"},
         {"Driver={No Such Driver};Database=shop", 2, "'No Such Driver' is neither a file nor registered"},
         {"shop", 2, "neither a postgresql:// address nor a connect string"},

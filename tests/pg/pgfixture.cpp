@@ -1,6 +1,8 @@
 // The test run's PostgreSQL server, as a CTest fixture: `kor_pgserver start FILE`
 // makes a cluster in a new temporary folder, starts it and writes FILE (the
 // folder and the port); `kor_pgserver stop FILE` stops it and removes both.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
         std::perror("kor_pgserver: mkdtemp");
         return 1;
     }
+    ::chmod(root.c_str(), 0755);  // the server's user passes through to its own folder
     auto s = pgtest::Start(path::Join(root, "cluster"));
     if (!s) {
         std::fprintf(stderr, "kor_pgserver: %s\n", s.error().message.c_str());

@@ -95,6 +95,7 @@ Server StartOwn() {
         std::abort();
     }
     own.root = pattern;
+    ::chmod(own.root.c_str(), 0755);  // the server's user passes through to its own folder
     auto s = Start(path::Join(own.root, "cluster"));
     if (!s) {
         std::fprintf(stderr, "pgtest: %s\n", s.error().message.c_str());
@@ -109,6 +110,11 @@ Server StartOwn() {
 Result<Server> Start(const std::string& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0) return Error{"cannot make " + dir};
     if (::geteuid() == 0) {
+        // The server's user must pass through the folder `dir` is in (a test's own
+        // temporary folder is ours alone).
+        struct stat parent {};
+        const std::string up = path::Parent(dir);
+        if (::stat(up.c_str(), &parent) == 0) ::chmod(up.c_str(), (parent.st_mode & 07777) | 0711);
         const passwd* pw = ::getpwnam("nobody");
         if (!pw || ::chown(dir.c_str(), pw->pw_uid, pw->pw_gid) != 0) return Error{"cannot give " + dir + " to nobody"};
     }
