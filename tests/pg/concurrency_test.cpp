@@ -108,10 +108,11 @@ TEST_F(SharedServer, TwoUpgradesAndAPaymentSaveAtOnceLoseNoRow) {
     MakeSlowTool("0.05");
     const int kFiles = 12;
     const std::string shop = AddSite("Shop", kFiles), outlet = AddSite("Outlet", kFiles);
-    ASSERT_EQ(Host({"psp", "register", "PspControl"}).rc, 0);
+    ASSERT_EQ(Host({"psp", "register", "CashPay"}).rc, 0);
     const std::string provider = str::Trim(
-        Host({"psp", "provider", "add", "ProviderName=Shared PSP", "MerchantID=M-0", "MerchantPassword=pw",
-              "ProviderURL=https://psp.example.com", "RemoteProcessScript=pay.pl", "SiteSubDirectory=Common"})
+        Host({"psp", "provider", "add", "ProviderName=Shared PSP", "MerchantID=M-1", "MerchantPassword=key 0",
+              "ProviderURL=https://psp.example.com", "RemoteProcessScript=pay.pl", "PlugInScriptName=plugin.pl",
+              "TemplateName=psp.htm", "SiteSubDirectory=Common"})
             .out);
     ASSERT_FALSE(provider.empty());
 
@@ -120,9 +121,10 @@ TEST_F(SharedServer, TwoUpgradesAndAPaymentSaveAtOnceLoseNoRow) {
     std::thread first([&] { a = Upgrade("Shop"); });
     std::thread second([&] { b = Upgrade("Outlet"); });
     for (int i = 1; i <= 3; ++i)
-        saves.push_back(Host({"psp", "show", "PspControl", "--provider", provider, "--press",
-                              "type:ID=M-" + std::to_string(i) + ",save"},
-                             {{"QT_QPA_PLATFORM", "offscreen"}, {"KOR_UI_ANSWERS", "ok"}, {"KOR_UI_LOG", P("psp.ui.log")}}));
+        saves.push_back(Host({"psp", "show", "CashPay", "--provider", provider, "--press",
+                              "type:SecretKey=key " + std::to_string(i) + ",save"},
+                             {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", m_dir.path()},
+                              {"KOR_UI_ANSWERS", "ok"}, {"KOR_UI_LOG", P("psp.ui.log")}}));
     first.join();
     second.join();
 
@@ -134,7 +136,7 @@ TEST_F(SharedServer, TwoUpgradesAndAPaymentSaveAtOnceLoseNoRow) {
     EXPECT_EQ(Sql("SELECT [nUpgradeID], [nStatus] FROM [UpgradeJobs] ORDER BY [nUpgradeID]"),
               shop + "\t3\n" + outlet + "\t3");
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM [UpgradeFiles]"), std::to_string(2 * kFiles));
-    EXPECT_EQ(Sql("SELECT [ID], [MerchantID], [ProviderName] FROM [OCCProvider]"), provider + "\tM-3\tShared PSP");
+    EXPECT_EQ(Sql("SELECT [ID], [MerchantPassword], [ProviderName] FROM [OCCProvider]"), provider + "\tkey 3\tShared PSP");
     EXPECT_EQ(fs::ReadFile(P("Shop/site/f01.html")).value_or(""), "<p>new f01.html</p>\n");
     EXPECT_EQ(fs::ReadFile(P("Outlet/site/f02.html")).value_or(""), "<p>mine f02.html</p>\n");
 }
@@ -152,10 +154,12 @@ TEST_F(SharedServer, ServerGoneMidUpgradeLosesNothingWritten) {
     Outcome cut;
     std::thread run([&] { cut = Upgrade("Shop"); });
     std::string before;
-    for (int i = 0; i < 400 && before.find('1') == std::string::npos; ++i) {
+    const auto settledOne = [&] { return ("\n" + before + "\n").find("\n1\n") != std::string::npos; };
+    for (int i = 0; i < 400 && !settledOne(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         before = Statuses(job);
     }
+    ASSERT_TRUE(settledOne()) << before;
     ASSERT_TRUE(pgtest::Stop(*server));
     run.join();
     const std::string ui = fs::ReadFile(P("Shop.ui.log")).value_or("");
