@@ -367,9 +367,6 @@ private:
     }
 };
 
-namespace {
-}  // namespace
-
 std::string FieldText(const Field& f) {
     if (const auto* i = std::get_if<int64_t>(&f)) return std::to_string(*i);
     if (const auto* r = std::get_if<double>(&f)) return str::Format("%.15g", *r);
@@ -465,7 +462,7 @@ void Connection::CreateTable(std::string_view table, const std::vector<ColumnDef
     const std::string name = Unbracket(table);
     if (!d.createIfNotExists) {
         for (const std::string& t : TableNames())
-            if (t == d.Fold(name)) return;
+            if (str::EqualsNoCase(t, d.Fold(name))) return;
     }
     std::string sql = std::string("CREATE TABLE ") + (d.createIfNotExists ? "IF NOT EXISTS " : "") + d.Quote(name) + " (";
     for (size_t i = 0; i < columns.size(); ++i) {
