@@ -99,6 +99,8 @@ Server StartOwn() {
     auto s = Start(path::Join(own.root, "cluster"));
     if (!s) {
         std::fprintf(stderr, "pgtest: %s\n", s.error().message.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(own.root, ec);
         std::abort();
     }
     own.server = *s;
