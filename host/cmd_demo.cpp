@@ -141,7 +141,7 @@ int64_t BuildDemo(const HostEnv& env, std::string& document) {
     db->Execute("DELETE FROM [UpgradeJobs] WHERE [sName] = ?", {std::string(kDemoSite)});
     db->Execute("INSERT INTO [UpgradeJobs] ([sName], [nStatus], [sJobFileName], [sJobVersion]) VALUES (?, ?, ?, ?)",
                 {std::string(kDemoSite), int64_t{1}, document, InstalledVersion(env)});
-    const int64_t job = odbc::FieldInt(db->Query("SELECT last_insert_rowid()").at(0).at(0));
+    const int64_t job = db->LastInsertId();
     for (const DemoFile& f : kDemoFiles) {
         const std::string oldPath = path::Join(root, std::string("theme-old/") + f.name);
         const std::string newPath = path::Join(root, std::string("theme-new/") + f.name);

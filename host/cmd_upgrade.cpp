@@ -119,10 +119,7 @@ std::string InstalledVersion() {
                                    "DisplayVersion", "");
 }
 
-int64_t LastInsertedId(odbc::Connection& db) {
-    auto rows = db.Query("SELECT last_insert_rowid()");
-    return rows.empty() || rows[0].empty() ? -1 : odbc::FieldInt(rows[0][0]);
-}
+int64_t LastInsertedId(odbc::Connection& db) { return db.LastInsertId(); }
 
 int JobAdd(const Options& o) {
     const auto site = o.Get("site");

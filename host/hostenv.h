@@ -19,7 +19,7 @@ public:
     const std::string& home() const { return m_home; }
     std::string hivePath() const;      // <home>/registry.reg
     std::string odbcIniPath() const;   // <home>/odbc.ini
-    std::string databasePath() const;  // <home>/storlane.db
+    std::string databasePath() const;  // <home>/storlane.db, unless init named a database server
     std::string sitesDir() const;      // <home>/sites
 
     // KOR_REGISTRY, ODBCINI and ODBCSYSINI for a child process; Apply() also sets

@@ -4,8 +4,15 @@
 //
 // Database errors are thrown as DbException; callers catch them where the
 // original code had its handlers. Values only ever reach SQL as bound parameters.
-// Bracket-quoted names ([UpgradeFiles], [Additional Files], [nID]) pass through as
-// written. A busy database is waited for (the driver's time-out), not a failure.
+//
+// The SQL callers write is the same for every driver: names in brackets
+// ([UpgradeFiles], [Additional Files], [nID]) reach the driver in its own identifier
+// quotes (SQLGetInfo SQL_IDENTIFIER_QUOTE_CHAR), folded to the case the data source
+// gives unquoted names (SQL_IDENTIFIER_CASE), so [Catalog] and Catalog name one table
+// everywhere, as in a case-insensitive database. Column types, auto-numbered keys and
+// the row identity dynasets write back by are chosen here per data source; names
+// read back (column names, table names) come in the data source's case. A busy
+// database is waited for (the data source's time-out), not a failure.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +45,19 @@ std::string FieldText(const Field& f);    // NULL -> "", numbers in decimal
 int64_t FieldInt(const Field& f);         // NULL/unparsable -> 0
 bool FieldBool(const Field& f);           // non-zero
 
+// A column of a table made by Connection::CreateTable, in the data source's own types.
+enum class ColumnType {
+    Counter,  // the table's key, numbered by the database from 1 on insert
+    Long,     // 32-bit integer
+    Bool,     // yes/no, 0 or 1, default 0
+    Text,     // variable character data of at most `size` characters
+};
+struct ColumnDef {
+    std::string name;  // without brackets
+    ColumnType type = ColumnType::Text;
+    int size = 255;    // Text only
+};
+
 class Connection {
 public:
     // Accepts "ODBC;DSN=Name", "DSN=Name;" and full ODBC connect strings.
@@ -57,6 +77,23 @@ public:
     // The declared size of a text column: the precision for variable character
     // columns, 255 for other types, nullopt when the data source does not describe it.
     std::optional<int> ColumnSize(std::string_view table, std::string_view column);
+
+    // Creates `table` ("[Name]" or "Name") with these columns unless a table of that
+    // name exists (then it is left as it is). Throws DbException when it cannot.
+    void CreateTable(std::string_view table, const std::vector<ColumnDef>& columns);
+
+    // The Counter key the last INSERT on this connection was given. Throws
+    // DbException when the data source cannot tell (no insert yet).
+    int64_t LastInsertId();
+
+    // The names of the data source's tables, in its own case and order.
+    std::vector<std::string> TableNames();
+
+    // The statement as the driver receives it: bracketed names in its quotes.
+    std::string Native(std::string_view sql) const;
+
+    // The product behind the data source ("SQLite", "PostgreSQL", ...), for messages.
+    const std::string& DbmsName() const;
 
     void* nativeHandle() const;  // SQLHDBC
 

@@ -28,6 +28,7 @@ TEST_PACKAGES=(
   valgrind bc
   python3-aiosmtpd
   apache2-bin pure-ftpd python3-openssl
+  postgresql odbc-postgresql
 )
 
 FUZZ_PACKAGES=(

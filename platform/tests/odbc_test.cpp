@@ -1,4 +1,6 @@
-// The ODBC layer against SQLite through the real unixODBC driver manager.
+// The ODBC layer through the real unixODBC driver manager, on SQLite and (with
+// KOR_TEST_DATABASE=postgresql) on a PostgreSQL server of the tests' own: the same
+// cases, the same SQL, on each.
 #include <sql.h>
 #include <sqlext.h>
 
@@ -12,6 +14,8 @@
 #include "platform/fileio.h"
 #include "platform/odbc.h"
 #include "platform/paths.h"
+#include "platform/strings.h"
+#include "tests/pg/pgserver.h"
 
 using namespace kor;
 using odbc::Connection;
@@ -29,16 +33,26 @@ std::string SqliteDriver() {
     return found;
 }
 
+// The body of the data source KorTest: a SQLite file in `dir`, or a new database on
+// the tests' PostgreSQL server.
+std::string TestDataSource(const std::string& dir) {
+    if (!pgtest::Wanted()) {
+        const std::string driver = SqliteDriver();
+        EXPECT_FALSE(driver.empty()) << "SQLite ODBC driver not installed";
+        return "Driver=" + driver + "\nDatabase=" + path::Join(dir, "test.db") + "\nTimeout=10000\n";
+    }
+    const std::string url = pgtest::NewDatabase();
+    return pgtest::DataSourceBody(pgtest::Shared(), url.substr(url.rfind('/') + 1));
+}
+
 // A private odbc.ini with three data sources: a working one, one whose driver is
 // missing, and none other; ODBCINI/ODBCSYSINI point at it for the whole suite.
 class OdbcTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = new fs::TempDir("kor-odbc");
-        const std::string driver = SqliteDriver();
-        ASSERT_FALSE(driver.empty()) << "SQLite ODBC driver not installed";
-        const std::string ini = "[KorTest]\nDriver=" + driver + "\nDatabase=" + path::Join(s_dir->path(), "test.db") +
-                                "\nTimeout=10000\n\n[KorNoDriver]\nDriver=/nonexistent/libnodriver.so\nDatabase=" +
+        const std::string ini = "[KorTest]\n" + TestDataSource(s_dir->path()) +
+                                "\n[KorNoDriver]\nDriver=/nonexistent/libnodriver.so\nDatabase=" +
                                 path::Join(s_dir->path(), "x.db") + "\n";
         ASSERT_TRUE(fs::WriteFileAtomic(path::Join(s_dir->path(), "odbc.ini"), ini));
         ::setenv("ODBCINI", path::Join(s_dir->path(), "odbc.ini").c_str(), 1);
@@ -49,12 +63,14 @@ protected:
         s_dir = nullptr;
     }
     void SetUp() override {
-        ASSERT_TRUE(fs::RemoveFile(path::Join(s_dir->path(), "test.db")));
         m_db = Connection::Open("ODBC;DSN=KorTest");
-        m_db->Execute(
-            "CREATE TABLE [UpgradeFiles] (nID INTEGER PRIMARY KEY AUTOINCREMENT, nUpgradeID INTEGER, "
-            "sUserFile VARCHAR(255), nStatus INTEGER)");
-        m_db->Execute("CREATE TABLE [Additional Files] (bIncludeFlag BIT, sFilename VARCHAR(255), sComment VARCHAR(40))");
+        for (const char* table : {"[UpgradeFiles]", "[Additional Files]", "[Catalog]", "t"})
+            m_db->Execute(std::string("DROP TABLE IF EXISTS ") + table);
+        using odbc::ColumnType;
+        m_db->CreateTable("[UpgradeFiles]", {{"nID", ColumnType::Counter}, {"nUpgradeID", ColumnType::Long},
+                                             {"sUserFile", ColumnType::Text, 255}, {"nStatus", ColumnType::Long}});
+        m_db->CreateTable("[Additional Files]", {{"bIncludeFlag", ColumnType::Bool}, {"sFilename", ColumnType::Text, 255},
+                                                 {"sComment", ColumnType::Text, 40}});
     }
     void AddFile(int job, const std::string& user, int status) {
         m_db->Execute("INSERT INTO [UpgradeFiles] (nUpgradeID, sUserFile, nStatus) VALUES (?, ?, ?)",
@@ -158,7 +174,7 @@ TEST_F(OdbcTest, BracketNamesYesNoColumnsAndSnapshots) {
     Recordset snap(*m_db);
     snap.Open("Select [Additional Files].sFilename from [Additional Files]");
     ASSERT_EQ(snap.GetRecordCount(), 1);
-    EXPECT_EQ(snap.ColumnName(0), "sFilename");
+    EXPECT_TRUE(str::EqualsNoCase(snap.ColumnName(0), "sFilename")) << snap.ColumnName(0);
     EXPECT_THROW(snap.Edit(), DbException);
     Recordset table(*m_db);
     table.Open("[Additional Files]", {}, {}, Recordset::Mode::Snapshot);
@@ -176,11 +192,11 @@ TEST_F(OdbcTest, DeclaredSizeOfTextColumns) {
 TEST_F(OdbcTest, ValuesGoInBoundAndComeBackWhole) {
     const std::string longText(10000, 'x');
     const std::string hostile = "'); DROP TABLE [UpgradeFiles]; --";
-    m_db->Execute("CREATE TABLE t (i INTEGER, r REAL, s VARCHAR(255), n INTEGER)");
+    m_db->Execute("CREATE TABLE t (i BIGINT, r DOUBLE PRECISION, s VARCHAR(20000), n INTEGER)");
     EXPECT_EQ(m_db->Execute("INSERT INTO t VALUES (?, ?, ?, ?)", {int64_t{-5000000000}, 2.5, hostile, std::monostate{}}), 1);
     EXPECT_EQ(m_db->Execute("INSERT INTO t (s) VALUES (?)", {longText}), 1);
     std::vector<std::string> names;
-    const auto rows = m_db->Query("SELECT i, r, s, n FROM t ORDER BY rowid", {}, &names);
+    const auto rows = m_db->Query("SELECT i, r, s, n FROM t ORDER BY s", {}, &names);
     EXPECT_EQ(names, (std::vector<std::string>{"i", "r", "s", "n"}));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][0], Field(int64_t{-5000000000}));
@@ -222,4 +238,64 @@ TEST_F(OdbcTest, BusyDatabaseIsWaitedFor) {
     release.join();
     EXPECT_GE(waited, std::chrono::milliseconds(300));
     EXPECT_EQ(m_db->Query("SELECT nStatus FROM [UpgradeFiles]").at(0).at(0), Field(int64_t{6}));
+}
+
+// The SQL the host's code writes: bracketed names (any case, spaces, quotes in
+// them) and bare ones name the same table and column on every data source, and
+// brackets inside literals are data.
+TEST_F(OdbcTest, BracketedAndBareNamesMeanTheSame) {
+    using odbc::ColumnType;
+    m_db->CreateTable("[Catalog]", {{"SINTLSYMBOLS", ColumnType::Text, 255}, {"Say \"hi\"", ColumnType::Text, 20}});
+    m_db->CreateTable("[Catalog]", {{"Other", ColumnType::Long}});  // exists: left as it is
+    m_db->Execute("INSERT INTO [catalog] ([SintlSymbols], [Say \"hi\"]) VALUES ('[USD]', ?)", {std::string("it's")});
+    EXPECT_EQ(m_db->Query("Select [Catalog].SINTLSYMBOLS from [Catalog]"), (std::vector<std::vector<Field>>{{Field("[USD]")}}));
+    EXPECT_EQ(m_db->Query("SELECT [Say \"hi\"] FROM Catalog WHERE [SINTLSYMBOLS] = '[USD]'"),
+              (std::vector<std::vector<Field>>{{Field("it's")}}));
+    EXPECT_EQ(m_db->Query("SELECT COUNT(*) FROM [Additional Files] WHERE [sFilename] = 'a]b' OR [sFilename] = '[x'"),
+              (std::vector<std::vector<Field>>{{Field(int64_t{0})}}));
+    int found = 0;
+    for (const std::string& t : m_db->TableNames())
+        for (const char* want : {"UpgradeFiles", "Additional Files", "Catalog"}) found += str::EqualsNoCase(t, want);
+    EXPECT_EQ(found, 3);
+    EXPECT_THROW(m_db->Query("SELECT [NoSuchColumn] FROM [Catalog]"), DbException);
+}
+
+TEST_F(OdbcTest, KeysAreNumberedAndTold) {
+    AddFile(7, "a.htm", 0);
+    EXPECT_EQ(m_db->LastInsertId(), 1);
+    AddFile(7, "b.htm", 0);
+    EXPECT_EQ(m_db->LastInsertId(), 2);
+    EXPECT_EQ(m_db->Query("SELECT [nID] FROM [UpgradeFiles] WHERE [sUserFile] = 'b.htm'").at(0).at(0), Field(int64_t{2}));
+}
+
+// A server that goes away: the statement fails with the data source's own words,
+// what was written before stays, and a new connection carries on once it is back.
+TEST(OdbcServerTest, ServerGoneMidRunLosesNothingWritten) {
+    if (!pgtest::Wanted()) GTEST_SKIP() << "a database server only";
+    fs::TempDir dir("kor-odbc-gone");
+    auto server = pgtest::Start(path::Join(dir.path(), "cluster"));
+    ASSERT_TRUE(server) << server.error().message;
+    ASSERT_TRUE(fs::WriteFileAtomic(path::Join(dir.path(), "odbc.ini"), "[Gone]\n" + pgtest::DataSourceBody(*server, "postgres")));
+    ::setenv("ODBCINI", path::Join(dir.path(), "odbc.ini").c_str(), 1);
+    ::setenv("ODBCSYSINI", dir.path().c_str(), 1);
+    auto db = Connection::Open("DSN=Gone");
+    db->CreateTable("[Kept]", {{"nID", odbc::ColumnType::Counter}, {"sText", odbc::ColumnType::Text, 255}});
+    db->Execute("INSERT INTO [Kept] ([sText]) VALUES ('before')");
+    ASSERT_TRUE(pgtest::Stop(*server));
+    try {
+        db->Execute("INSERT INTO [Kept] ([sText]) VALUES ('during')");
+        ADD_FAILURE() << "a statement ran on a stopped server";
+    } catch (const DbException& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot "), std::string::npos) << e.what();
+        EXPECT_GT(std::string(e.what()).size(), 40u) << "the driver's own message is kept: " << e.what();
+    }
+    EXPECT_THROW(Connection::Open("DSN=Gone"), DbException);
+    ASSERT_TRUE(pgtest::Restart(*server));
+    auto again = Connection::Open("DSN=Gone");
+    again->Execute("INSERT INTO [Kept] ([sText]) VALUES ('after')");
+    EXPECT_EQ(again->Query("SELECT [sText] FROM [Kept] ORDER BY [nID]"),
+              (std::vector<std::vector<Field>>{{Field("before")}, {Field("after")}}));
+    again.reset();
+    db.reset();
+    EXPECT_TRUE(pgtest::Stop(*server));
 }

@@ -325,7 +325,10 @@ bool CKorSiteUpgraderDoc::Prepare(const std::set<long>& skip) {
             // that could not be read; the user's file when the versions could not be
             // compared or merged.
             const std::string& failed = item->FailedFile().empty() ? row.sUserFile : item->FailedFile();
-            Box(str::Format(kMsgFileError, failed.c_str()));
+            std::string text = str::Format(kMsgFileError, failed.c_str());
+            if (item->LastError().find(std::string("'") + kUpgradeDataSource + "'") != std::string::npos)
+                text += "\n\n" + item->LastError();  // the data source's own words
+            Box(text);
             ++m_nFailedItems;
         } else {
             Box(kMsgUserChoiceError);

@@ -100,10 +100,7 @@ bool CScriptUpgrade::Init(long nID, const std::string& strUser, const std::strin
     if (m_pOldFile->m_nRole == 0 || m_pUserFile->m_nRole == 0) {
         if (!CopyNewScript()) return false;
         m_nStatus = m_pOldFile->m_nRole == 0 ? kStatusOriginalMissing : kStatusSameOrAccepted;
-        const bool ok = LoadUpgraded();
-        if (ok)
-            UpdateStatusRecord(m_nStatus);  // a failed item writes no status
-        return ok;
+        return LoadUpgraded() && StatusRecorded(m_nStatus);  // a failed item writes no status
     }
     m_diffUserOld.clear();
     m_diffOldNew.clear();
@@ -119,9 +116,7 @@ bool CScriptUpgrade::Init(long nID, const std::string& strUser, const std::strin
     const bool userChanged = (m_pOldFile->m_nRole & kRoleUser) == 0;
     if (userChanged && OpenScriptLog(strUpgraded))
         WriteScriptSection(*this);
-    if (ok)
-        UpdateStatusRecord(kStatusSameOrAccepted);  // a failed item writes no status
-    return ok;
+    return ok && StatusRecorded(kStatusSameOrAccepted);  // a failed item writes no status
 }
 
 // ------------------------------------------------------------------ the log

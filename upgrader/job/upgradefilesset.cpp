@@ -40,14 +40,22 @@ const bool kStatusWriterSet = [] {
 
 }  // namespace
 
+std::string& StatusWriteFailure() {
+    static std::string failure;
+    return failure;
+}
+
 bool UpdateUpgradeFileStatus(long nID, long nStatus) {
+    StatusWriteFailure().clear();
     try {
         CUpgradeFilesSet set;
         set.OpenFile(nID);
         if (set.IsEOF()) return false;
         set.UpdateStatus(nStatus);
         return true;
-    } catch (const odbc::DbException&) {
+    } catch (const odbc::DbException& e) {
+        // The driver's errors carry a state; a row deleted meanwhile is the layer's own.
+        if (!e.sqlState().empty()) StatusWriteFailure() = DataSourceError(e.what());
         return false;
     }
 }

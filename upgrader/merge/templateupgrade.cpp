@@ -86,7 +86,15 @@ const std::string& CTemplateUpgrade::DiffToolPathInUse() {
 
 bool CTemplateUpgrade::UpdateStatusRecord(long nStatus) {
     const StatusWriter& writer = Writer();
+    StatusWriteFailure().clear();
     return writer ? writer(m_nID, nStatus) : false;
+}
+
+// A status the data source refused (not a row the host deleted) fails the item with
+// the data source's message: the next run settles it again.
+bool CTemplateUpgrade::StatusRecorded(long nStatus) {
+    if (UpdateStatusRecord(nStatus) || StatusWriteFailure().empty()) return true;
+    return Fail(StatusWriteFailure());
 }
 
 bool CTemplateUpgrade::Fail(std::string why) {
@@ -171,9 +179,7 @@ bool CTemplateUpgrade::Init(long nID, const std::string& strUser, const std::str
         const bool ok = LoadUpgraded();
         m_log.emplace_back(userMissing ? kMsgMissingInSite : kMsgNewFileCopied);
         // A failed item writes no status: it is prepared again next time.
-        if (ok)
-            UpdateStatusRecord(m_nStatus);
-        return ok;
+        return ok && StatusRecorded(m_nStatus);
     }
     if (m_pNewFile->m_nRole == 0)
         return FailOn(strNew, "the new theme file '" + strNew + "' is missing");
@@ -216,7 +222,7 @@ bool CTemplateUpgrade::Decide() {
     // A failed item writes no status: "awaiting approval" would claim a merge that
     // was never proposed, and a settled status a copy that never happened.
     if (ok && g_nUserChoice != kChoiceCancel)
-        UpdateStatusRecord(m_nStatus);
+        ok = StatusRecorded(m_nStatus);
     return ok;
 }
 

@@ -79,6 +79,9 @@ public:
     void SetModified(bool b) { m_bModified = b; }
     // Writes nStatus into the item's [UpgradeFiles] row; false on any failure.
     bool UpdateStatusRecord(long nStatus);
+    // As UpdateStatusRecord, but false (LastError() the data source's message) only
+    // when the data source failed; a row deleted by the host is no failure.
+    bool StatusRecorded(long nStatus);
 
     // The steps of Init, public for the review window and for tests.
     // Sets every source chunk's state to 7 and compares the three pairs (the tool

@@ -457,8 +457,8 @@ TEST_F(PspControls, FailedRelaySaveKeepsThePendingChanges) {
     m_db->Execute("DROP TABLE [OCCProviderAttributes]");
     EXPECT_FALSE(SaveRelayRecord(set, *m_db, {{"Debugging", odbc::Field{int64_t{1}}}}, pending).ok());
     EXPECT_EQ(pending.size(), 1u);
-    m_db->Execute("CREATE TABLE [OCCProviderAttributes] ([ProviderID] INTEGER, [AttributeName] VARCHAR(255), "
-                  "[Required] BIT DEFAULT 0, [AttributeType] VARCHAR(255), [AttributeValue] VARCHAR(255))");
+    m_db->CreateTable("[OCCProviderAttributes]", {{"ProviderID", odbc::ColumnType::Long}, {"AttributeName"},
+                                                  {"Required", odbc::ColumnType::Bool}, {"AttributeType"}, {"AttributeValue"}});
     EXPECT_TRUE(SaveRelayRecord(set, *m_db, {{"Debugging", odbc::Field{int64_t{1}}}}, pending).ok());
     EXPECT_TRUE(pending.empty());
     EXPECT_TRUE(set.Flag("Debugging"));

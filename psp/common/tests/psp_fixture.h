@@ -1,4 +1,5 @@
-// A host home made by the real `storlane-host init` (SQLite through unixODBC, the
+// A host home made by the real `storlane-host init` (SQLite through unixODBC, or the
+// tests' PostgreSQL server with KOR_TEST_DATABASE=postgresql, the
 // registry hive) with the five payment modules registered, and helpers to fill
 // provider rows and call the controls through their dispatch interface.
 #pragma once
@@ -18,6 +19,7 @@
 #include "platform/strings.h"
 #include "platform/registry.h"
 #include "platform/uiport.h"
+#include "tests/pg/pgserver.h"
 
 namespace kor::psp::test {
 
@@ -66,7 +68,9 @@ protected:
         ASSERT_TRUE(fs::MakeDirs(m_site + "Common/Output").ok());
         proc::Options opt;
         opt.setEnv = {{"STORLANE_HOME", m_home}};
-        auto r = proc::Run(path::Join(BinDir(), "storlane-host"), {"init"}, opt);
+        std::vector<std::string> init{"init"};
+        if (pgtest::Wanted()) init.insert(init.end(), {"--data-source", pgtest::NewDatabase()});
+        auto r = proc::Run(path::Join(BinDir(), "storlane-host"), init, opt);
         ASSERT_TRUE(r.ok() && r->exitCode == 0) << (r.ok() ? r->output : r.error().message);
         ::setenv("KOR_REGISTRY", path::Join(m_home, "registry.reg").c_str(), 1);
         ::setenv("ODBCINI", path::Join(m_home, "odbc.ini").c_str(), 1);

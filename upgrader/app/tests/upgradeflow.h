@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/strings.h"
+#include "tests/pg/pgserver.h"
 
 namespace kor::flowtest {
 
@@ -51,7 +52,9 @@ inline size_t Count(const std::string& text, const std::string& what) {
 class UpgradeFlow : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(Host({"init", "--version", "7.0.2"}).rc, 0);
+        std::vector<std::string> init{"init", "--version", "7.0.2"};
+        if (pgtest::Wanted()) init.insert(init.end(), {"--data-source", pgtest::NewDatabase()});
+        ASSERT_EQ(Host(init).rc, 0);
         job = Host({"upgrade-job", "add", "--site", "Shop", "--document", Doc()}).out;
         job = str::Trim(job);
         ASSERT_FALSE(job.empty());
