@@ -211,6 +211,7 @@ bool CTemplateUpgrade::Decide() {
         else if (g_nUserChoice == kChoiceReview)
             ok = ProposeMerge();
     }
+    m_keys = VersionKeys();  // kept for a merge only
     // A failed item writes no status: "awaiting approval" would claim a merge that
     // was never proposed, and a settled status a copy that never happened.
     if (ok && g_nUserChoice != kChoiceCancel)
@@ -260,6 +261,7 @@ bool CTemplateUpgrade::Compare() {
     for (CTemplateFile* f : files)
         for (auto& c : f->m_chunks)
             c->m_nState = kRoleOld | kRoleUser | kRoleNew;
+    m_keys = VersionKeys();
     if (!UseDiffTool())
         return CompareInProcess(files);
     std::string texts[3];
@@ -304,7 +306,9 @@ bool CTemplateUpgrade::Compare() {
 
 bool CTemplateUpgrade::CompareInProcess(CTemplateFile* const (&files)[3]) {
     // One set of keys for the three files, so that every pair compares by number.
-    ChunkKeys keys(m_nDiffOptions);
+    m_keys = VersionKeys();
+    m_keys.keys = std::make_unique<ChunkKeys>(m_nDiffOptions);
+    ChunkKeys& keys = *m_keys.keys;
     std::vector<uint32_t> seq[3];
     for (int k = 0; k < 3; ++k)
         seq[k] = ComparisonKeys(keys, files[k]->m_chunks);
@@ -320,6 +324,9 @@ bool CTemplateUpgrade::CompareInProcess(CTemplateFile* const (&files)[3]) {
         list->insert(list->end(), found.begin(), found.end());
         MarkIdentical(*list, left, right);
     }
+    m_keys.chunks[0] = std::move(seq[1]);
+    m_keys.chunks[1] = std::move(seq[0]);
+    m_keys.chunks[2] = std::move(seq[2]);
     return true;
 }
 
@@ -479,7 +486,8 @@ bool CTemplateUpgrade::BuildMerge() {
     m_strMergeEol = MergeLineEnd();
     // One alignment anchored on the original theme decides every chunk: the
     // comparison of the user file with the new theme is never used to place one.
-    MergePlan plan = PlanMerge(old.m_chunks, user.m_chunks, fresh.m_chunks, m_nDiffOptions);
+    MergePlan plan = PlanMerge(old.m_chunks, user.m_chunks, fresh.m_chunks, m_nDiffOptions, &m_keys);
+    m_keys = VersionKeys();
     MarkFromHunks(plan.userHunks, old, user, kRoleUser);
     MarkFromHunks(plan.themeHunks, old, fresh, kRoleNew);
     m_conflicts = std::move(plan.conflicts);

@@ -456,7 +456,7 @@ public:
 
 private:
     static constexpr uint32_t kNone = UINT32_MAX;
-    static constexpr int kReach = 64;  // how far a candidate's weight looks each way
+    static constexpr int kReach = 16;  // how far a candidate's weight looks each way
     static uint32_t Key(std::span<const uint32_t> s, int i) { return s[static_cast<size_t>(i)]; }
 
     // A run, in the same order on both sides, of the keys that occur once in
@@ -587,10 +587,18 @@ std::vector<Hunk> UnitHunks(const std::vector<std::pair<int, int>>& matches, con
     return FinishHunks(std::move(records), UnitView{original}, UnitView{version});
 }
 
-std::vector<uint32_t> UnitKeys(ChunkKeys& keys, const MergeUnits& units) {
+// The units' keys; `chunkKeys` (empty: not known) are the keys of the chunks
+// themselves, which a unit whose text is its whole last chunk shares.
+std::vector<uint32_t> UnitKeys(ChunkKeys& keys, const MergeUnits& units, const std::vector<uint32_t>& chunkKeys) {
     std::vector<uint32_t> out(static_cast<size_t>(units.Count()));
-    for (int u = 0; u < units.Count(); ++u)
-        out[static_cast<size_t>(u)] = keys.OfChunk(units.Text(u));
+    const bool known = static_cast<int>(chunkKeys.size()) == units.First(units.Count());
+    for (int u = 0; u < units.Count(); ++u) {
+        const std::string_view text = units.Text(u);
+        const int body = units.End(u) - 1;
+        out[static_cast<size_t>(u)] = known && text.size() == units.Body(u).m_strText.size()
+                                          ? chunkKeys[static_cast<size_t>(body)]
+                                          : keys.OfChunk(text);
+    }
     return out;
 }
 
@@ -719,17 +727,24 @@ private:
         for (int steps = 0; q < nO && !Unique(q) && steps < kWindow; ++steps, ++q)
             if (astray(q))
                 return false;
-        // Where the new theme changed nothing between the change and those neighbours
-        // (or as far as the search went), there is no other place it could go.
+        // Where the new theme moved nothing between the change and those neighbours
+        // (or as far as the search went: what it kept stands where it stood, all
+        // shifted alike), there is no other place the change could go.
         const auto quiet = [&](int first, int end, int offset) {
-            for (int k = std::max(first, 0); k < std::min(end, nO); ++k)
-                if (m_v.oToN[static_cast<size_t>(k)] != k + offset)
+            for (int k = std::max(first, 0); k < std::min(end, nO); ++k) {
+                const int at = m_v.oToN[static_cast<size_t>(k)];
+                if (at >= 0 && at != k + offset)
                     return false;
+            }
             return true;
         };
         if (quiet(p, r.o0, r.n0 - r.o0) && quiet(r.o1, q + 1, r.n1 - r.o1))
             return true;
         const bool leftAnchor = p >= 0 && Unique(p), rightAnchor = q < nO && Unique(q);
+        // Markup repeated beyond the search on both sides: no neighbour tells more
+        // than the alignment itself (a shortest edit there, as any merge tool makes).
+        if (!leftAnchor && !rightAnchor && p >= 0 && q < nO)
+            return true;
         const bool fromLeft = leftAnchor || (!rightAnchor && p < 0);
         const bool fromRight = rightAnchor || (!leftAnchor && q >= nO);
         if (!fromLeft && !fromRight)
@@ -983,10 +998,16 @@ std::vector<Hunk> InChunks(const std::vector<Hunk>& hunks, const MergeUnits& o, 
 
 }  // namespace
 
-MergePlan PlanMerge(const ChunkList& original, const ChunkList& user, const ChunkList& theme, int nOptions) {
+MergePlan PlanMerge(const ChunkList& original, const ChunkList& user, const ChunkList& theme, int nOptions,
+                    VersionKeys* known) {
     const MergeUnits o(original), u(user), n(theme);
-    ChunkKeys keys(nOptions);
-    const std::vector<uint32_t> ko = UnitKeys(keys, o), ku = UnitKeys(keys, u), kn = UnitKeys(keys, n);
+    VersionKeys fresh;
+    if (known == nullptr || !known->keys)
+        fresh.keys = std::make_unique<ChunkKeys>(nOptions);
+    VersionKeys& vk = fresh.keys ? fresh : *known;
+    ChunkKeys& keys = *vk.keys;
+    const std::vector<uint32_t> ko = UnitKeys(keys, o, vk.chunks[0]), ku = UnitKeys(keys, u, vk.chunks[1]),
+                                kn = UnitKeys(keys, n, vk.chunks[2]);
     UnitAligner aligner(keys.Count());
     const std::vector<std::pair<int, int>> withUser = aligner.Run(ko, ku);
     const std::vector<std::pair<int, int>> withTheme = aligner.Run(ko, kn);

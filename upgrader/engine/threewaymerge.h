@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "upgrader/engine/chunkdiff.h"
 #include "upgrader/engine/difftool.h"
 #include "upgrader/engine/templatefile.h"
 
@@ -167,6 +169,14 @@ struct MergePlan {
 // deleted must not come back, and the tag balance must be what both sides made it.
 // A place that fails becomes a conflict holding both sides; every conflict covers
 // whole lines of all three versions, so that its user side is the user's text.
-MergePlan PlanMerge(const ChunkList& original, const ChunkList& user, const ChunkList& theme, int nOptions);
+// `known`, when given, holds the comparison keys the comparison of the same three
+// versions already made (chunk by chunk, original, user, theme, under the same
+// options), so that the merge does not make them again; it may add keys to it.
+struct VersionKeys {
+    std::unique_ptr<ChunkKeys> keys;
+    std::vector<uint32_t> chunks[3];
+};
+MergePlan PlanMerge(const ChunkList& original, const ChunkList& user, const ChunkList& theme, int nOptions,
+                    VersionKeys* known = nullptr);
 
 }  // namespace kor::upgrader
