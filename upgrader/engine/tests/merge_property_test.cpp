@@ -2,7 +2,8 @@
 // and theme edit texts and attributes, insert, delete and move elements. A clean
 // merge must hold every user edit and balanced tags, and where `git merge-file`
 // merges cleanly too, give its result up to white space. A conflict must still hold
-// every user edit, in the merged chunks and in the marked text. The second test
+// every user edit, in the merged chunks and in the marked text. Half the themes
+// re-indent the page (two blanks more, two less, tabs). The second test
 // does the same on pages of repeated menus and void elements whose new theme
 // re-indents everything, judging each edit by its own token.
 #include <gtest/gtest.h>
@@ -26,15 +27,16 @@ struct Element {
 };
 using Page = std::vector<Element>;
 
-std::string Render(const Page& page, const std::string& eol) {
+// `in` indents the elements (a theme may re-indent them).
+std::string Render(const Page& page, const std::string& eol, const std::string& in = "  ") {
     std::string out = "<div class=\"page\">" + eol;
     for (const Element& e : page) {
         if (e.id.empty()) {
-            out += "  <li class=\"divider\"></li>" + eol;
+            out += in + "<li class=\"divider\"></li>" + eol;
         } else if (e.tag == "a") {
-            out += "  <li><a id=\"" + e.id + "\" class=\"" + e.cls + "\" href=\"#\">" + e.text + "</a></li>" + eol;
+            out += in + "<li><a id=\"" + e.id + "\" class=\"" + e.cls + "\" href=\"#\">" + e.text + "</a></li>" + eol;
         } else {
-            out += "  <" + e.tag + " id=\"" + e.id + "\" class=\"" + e.cls + "\">" + e.text + "</" + e.tag + ">" + eol;
+            out += in + "<" + e.tag + " id=\"" + e.id + "\" class=\"" + e.cls + "\">" + e.text + "</" + e.tag + ">" + eol;
         }
     }
     return out + "</div>" + eol;
@@ -190,8 +192,10 @@ TEST(MergeProperty, RandomUpgradesNeverLoseAUserEdit) {
         const Page userPage = gen.Edit(base, "usr", mine);
         const Page themePage = gen.Edit(base, "thm", theirs);
         const std::string userEol = gen.Pick(6) == 0 ? "\r\n" : "\n";
+        // One theme in two re-indents its elements: two blanks more, two less, a tab.
+        static const char* kThemeIndents[] = {"  ", "    ", "", "\t", "  ", "  "};
         const std::string orig = Render(base, "\n"), user = Render(userPage, userEol),
-                          fresh = Render(themePage, "\n");
+                          fresh = Render(themePage, "\n", kThemeIndents[gen.Pick(6)]);
         static const int kOptions[] = {9, 0, 4};
         const int options = kOptions[gen.Pick(3)];
         SCOPED_TRACE("triple " + std::to_string(t) + ", options " + std::to_string(options) + "\n--- original\n" +
@@ -252,7 +256,9 @@ TEST(MergeProperty, RandomUpgradesNeverLoseAUserEdit) {
                 EXPECT_EQ(other < at, id == ins.before) << ins.marker << " moved away from " << id;
             }
         }
-        if (userEol == "\r\n") {
+        // A merge takes the user's line ends (a user file that differs from the
+        // original only in them is unchanged, and the new theme is copied as it is).
+        if (userEol == "\r\n" && item.m_nStatus == kStatusAwaitingApproval) {
             EXPECT_EQ(Count(merged, "\n"), Count(merged, "\r\n")) << "mixed line ends";
         }
         if (gitClean) {
