@@ -110,9 +110,56 @@ bool AtLineStart(const std::string& side, const std::string& eol) {
            (side.size() >= eol.size() && side.compare(side.size() - eol.size(), eol.size(), eol) == 0);
 }
 
+// The lines that open both `user` and `theme` alike go to `before`, those that close
+// both alike (of what is left) to `after`. Both sides are whole lines ending in `eol`.
+void TakeCommonLines(std::string& user, std::string& theme, const std::string& eol, std::string& before,
+                     std::string& after) {
+    const auto lineEnd = [&](const std::string& s, size_t from) {
+        const size_t brk = s.find(eol, from);
+        return brk == std::string::npos ? s.size() : brk + eol.size();
+    };
+    size_t head = 0;
+    while (head < user.size() && head < theme.size()) {
+        const size_t end = lineEnd(user, head);
+        if (end != lineEnd(theme, head) || user.compare(head, end - head, theme, head, end - head) != 0)
+            break;
+        head = end;
+    }
+    before = user.substr(0, head);
+    user.erase(0, head);
+    theme.erase(0, head);
+    // Common closing lines: compared from the end, one line at a time.
+    // The start of the line that ends at `end` (after its line break, if it has one).
+    const auto lineStart = [&](const std::string& s, size_t end) -> size_t {
+        size_t body = end;
+        if (body >= eol.size() && s.compare(body - eol.size(), eol.size(), eol) == 0)
+            body -= eol.size();
+        if (body < eol.size())
+            return 0;
+        const size_t brk = s.rfind(eol, body - eol.size());
+        return brk == std::string::npos ? 0 : brk + eol.size();
+    };
+    size_t tailU = user.size(), tailT = theme.size();
+    while (tailU > 0 && tailT > 0) {
+        const size_t su = lineStart(user, tailU), st = lineStart(theme, tailT);
+        if (tailU - su != tailT - st || user.compare(su, tailU - su, theme, st, tailT - st) != 0)
+            break;
+        tailU = su;
+        tailT = st;
+    }
+    after = user.substr(tailU);
+    user.resize(tailU);
+    theme.resize(tailT);
+}
+
 }  // namespace
 
 std::string MarkedMergeText(const CTemplateUpgrade& item, const ConflictLabels& labels) {
+    return MarkMergeText(item, labels, ConflictStyle::kDiff3).text;
+}
+
+MarkedMerge MarkMergeText(const CTemplateUpgrade& item, const ConflictLabels& labels, ConflictStyle style) {
+    MarkedMerge marked;
     const std::string eol = item.MergeLineEnd();
     std::vector<Piece> pieces = Pieces(item);
     std::string out;
@@ -161,10 +208,17 @@ std::string MarkedMergeText(const CTemplateUpgrade& item, const ConflictLabels& 
         for (std::string& side : sides)
             if (!AtLineStart(side, eol))
                 side += eol;  // the file ends inside the block
+        std::string before, after;
+        if (style == ConflictStyle::kZdiff3)
+            TakeCommonLines(sides[0], sides[2], eol, before, after);
+        out += before;
         out += "<<<<<<< " + labels.user + eol + sides[0] + "||||||| " + labels.original + eol + sides[1] + "=======" +
                eol + sides[2] + ">>>>>>> " + labels.theme + eol;
+        out += after;
+        ++marked.blocks;
     }
-    return out;
+    marked.text = std::move(out);
+    return marked;
 }
 
 }  // namespace kor::upgrader

@@ -23,4 +23,14 @@ struct ConflictLabels {
 // plain merged text.
 std::string MarkedMergeText(const CTemplateUpgrade& item, const ConflictLabels& labels);
 
+// How a conflict block is written: with the original's lines (diff3), or the same
+// with the lines that open and close both the user's and the theme's side alike
+// moved out of the block (zdiff3).
+enum class ConflictStyle { kDiff3, kZdiff3 };
+struct MarkedMerge {
+    std::string text;
+    int blocks = 0;  // conflict blocks written
+};
+MarkedMerge MarkMergeText(const CTemplateUpgrade& item, const ConflictLabels& labels, ConflictStyle style);
+
 }  // namespace kor::upgrader

@@ -219,6 +219,7 @@ bool CTemplateUpgrade::Decide() {
         else if (g_nUserChoice == kChoiceReview)
             ok = ProposeMerge();
     }
+    m_keys = VersionKeys();  // kept for a merge only
     // A failed item writes no status: "awaiting approval" would claim a merge that
     // was never proposed, and a settled status a copy that never happened.
     if (ok && g_nUserChoice != kChoiceCancel)
@@ -268,6 +269,7 @@ bool CTemplateUpgrade::Compare() {
     for (CTemplateFile* f : files)
         for (auto& c : f->m_chunks)
             c->m_nState = kRoleOld | kRoleUser | kRoleNew;
+    m_keys = VersionKeys();
     if (!UseDiffTool())
         return CompareInProcess(files);
     std::string texts[3];
@@ -312,7 +314,9 @@ bool CTemplateUpgrade::Compare() {
 
 bool CTemplateUpgrade::CompareInProcess(CTemplateFile* const (&files)[3]) {
     // One set of keys for the three files, so that every pair compares by number.
-    ChunkKeys keys(m_nDiffOptions);
+    m_keys = VersionKeys();
+    m_keys.keys = std::make_unique<ChunkKeys>(m_nDiffOptions);
+    ChunkKeys& keys = *m_keys.keys;
     std::vector<uint32_t> seq[3];
     for (int k = 0; k < 3; ++k)
         seq[k] = ComparisonKeys(keys, files[k]->m_chunks);
@@ -328,6 +332,9 @@ bool CTemplateUpgrade::CompareInProcess(CTemplateFile* const (&files)[3]) {
         list->insert(list->end(), found.begin(), found.end());
         MarkIdentical(*list, left, right);
     }
+    m_keys.chunks[0] = std::move(seq[1]);
+    m_keys.chunks[1] = std::move(seq[0]);
+    m_keys.chunks[2] = std::move(seq[2]);
     return true;
 }
 
@@ -487,25 +494,33 @@ bool CTemplateUpgrade::BuildMerge() {
     m_strMergeEol = MergeLineEnd();
     // One alignment anchored on the original theme decides every chunk: the
     // comparison of the user file with the new theme is never used to place one.
-    Result<std::vector<Hunk>> mine = VersionHunks(m_diffUserOld, false, old.m_chunks, user.m_chunks);
-    Result<std::vector<Hunk>> theirs = VersionHunks(m_diffOldNew, true, old.m_chunks, fresh.m_chunks);
-    if (!mine)
-        return Fail(mine.error().message);
-    if (!theirs)
-        return Fail(theirs.error().message);
-    MarkFromHunks(*mine, old, user, kRoleUser);
-    MarkFromHunks(*theirs, old, fresh, kRoleNew);
-
-    const std::vector<MergeRegion> regions = MergeRegions(*mine, *theirs, old.Count(), user.m_chunks, fresh.m_chunks);
-    m_conflicts = MergeConflicts(regions);
+    MergePlan plan = PlanMerge(old.m_chunks, user.m_chunks, fresh.m_chunks, m_nDiffOptions, &m_keys);
+    m_keys = VersionKeys();
+    MarkFromHunks(plan.userHunks, old, user, kRoleUser);
+    MarkFromHunks(plan.themeHunks, old, fresh, kRoleNew);
+    m_conflicts = std::move(plan.conflicts);
     size_t total = 0;
-    for (const MergeRegion& r : regions)
-        for (const MergePiece& p : MergePieces(r))
-            total += static_cast<size_t>(p.end - p.first);
+    for (const MergePiece& p : plan.pieces)
+        total += static_cast<size_t>(p.end - p.first);
     m_pUpgradedFile->m_chunks.reserve(total);
-    for (const MergeRegion& r : regions)
-        for (const MergePiece& p : MergePieces(r))
-            AppendRange(p.fromUser ? user : fresh, p.first, p.end, p.state);
+    for (const MergePiece& p : plan.pieces) {
+        const CTemplateFile& from = p.fromUser ? user : fresh;
+        if (!p.reindent) {
+            AppendRange(from, p.first, p.end, p.state);
+            continue;
+        }
+        // A line the new theme only re-indented: its indentation, the chunk's text.
+        const CTemplateChunk& source = *from.At(p.first);
+        if (p.fromUser)
+            m_userTaken[static_cast<size_t>(p.first)] = true;
+        std::string text = ReindentedText(source.m_strText, p.indent);
+        if (text.empty())
+            continue;
+        CTemplateChunk* copy = AppendMerged(source, p.state);
+        copy->m_strText = text;
+        if (!p.fromUser)
+            TakeLineEnds(*copy, m_strMergeEol);
+    }
     return true;
 }
 
@@ -545,7 +560,7 @@ bool ConflictsFit(const std::vector<MergeConflict>& conflicts, const ChunkList& 
 
 }  // namespace
 
-Result<std::vector<MergeConflict>> CTemplateUpgrade::ProposalConflicts(const std::string& tool) const {
+Result<std::vector<MergeConflict>> CTemplateUpgrade::ProposalConflicts([[maybe_unused]] const std::string& tool) const {
     using Out = Result<std::vector<MergeConflict>>;
     if (!m_pUpgradedFile || !m_pUserFile || !m_pOldFile || !m_pNewFile)
         return Out::Fail("the item has no proposed merge");
@@ -556,26 +571,9 @@ Result<std::vector<MergeConflict>> CTemplateUpgrade::ProposalConflicts(const std
         return std::vector<MergeConflict>{};
     if (!m_conflicts.empty() && ConflictsFit(m_conflicts, proposed, user, fresh))
         return m_conflicts;
-    // Read from a document: the comparisons that decided the merge are made again.
-    std::string texts[3];
-    const CTemplateFile* files[3] = {m_pUserFile.get(), m_pOldFile.get(), m_pNewFile.get()};
-    for (int k = 0; k < 3; ++k)
-        files[k]->GetText(texts[k], kTextForDiff);
-    // The same comparison as the merge's (in-process, or the tool when set).
-    DiffList userOld, oldNew;
-    if (Status s = CompareTexts(userOld, texts[0], texts[1], m_nDiffOptions, tool); !s)
-        return s.error();
-    if (Status s = CompareTexts(oldNew, texts[1], texts[2], m_nDiffOptions, tool); !s)
-        return s.error();
-    const ChunkList& old = m_pOldFile->m_chunks;
-    Result<std::vector<Hunk>> mine = VersionHunks(userOld, false, old, user);
-    Result<std::vector<Hunk>> theirs = VersionHunks(oldNew, true, old, fresh);
-    if (!mine)
-        return mine.error();
-    if (!theirs)
-        return theirs.error();
+    // Read from a document: the merge is planned again.
     std::vector<MergeConflict> conflicts =
-        MergeConflicts(MergeRegions(*mine, *theirs, static_cast<int>(old.size()), user, fresh));
+        PlanMerge(m_pOldFile->m_chunks, user, fresh, m_nDiffOptions).conflicts;
     if (!ConflictsFit(conflicts, proposed, user, fresh))
         return Out::Fail("the proposed merge is not the merge of the file's versions");
     return conflicts;

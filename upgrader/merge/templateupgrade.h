@@ -96,21 +96,21 @@ public:
     // changed against the other files (state bits). False when a record does not
     // fit its files.
     bool LinkChunks();
-    // Builds the proposed merge from the two comparisons against the original theme
-    // (user with original, original with new theme): where only one side changed
-    // the original, that side's chunks; where both changed it alike, the user's;
-    // otherwise a conflict that holds the user's chunks and then the new theme's
-    // (see m_conflicts). Chunks the user deleted stay as Deleted. Chunks from the
-    // user file keep their bytes; the others take the user file's line break
-    // (MergeLineEnd). False when a comparison does not fit its files.
+    // Builds the proposed merge (PlanMerge: both versions aligned with the original
+    // theme, indentation aside): where only one side changed the original, that
+    // side's chunks; where both changed it alike, the user's; otherwise, or where
+    // the check after the merge doubts a place, a conflict of whole lines that
+    // holds the user's chunks and then the new theme's (see m_conflicts). Chunks
+    // the user deleted stay as Deleted. Chunks from the user file keep their bytes;
+    // the others take the user file's line break (MergeLineEnd).
     bool BuildMerge();
     // False, with the conflict message as the log's last line, when the merge holds
     // a conflict or lacks a chunk the user changed or added.
     bool CheckConflicts();
     // The conflicts of the proposed merge (m_proposed): m_conflicts, or, for an item
-    // read from a document, worked out again from its three versions with the
-    // comparison `tool`. Fails when a comparison fails or the proposal is not the
-    // merge of the versions (made with another comparison tool).
+    // read from a document, worked out again from its three versions (the merge's
+    // own alignment; `tool` is not needed for it). Fails when the proposal is not
+    // the merge of the versions (made by another version of the merge).
     Result<std::vector<MergeConflict>> ProposalConflicts(const std::string& tool) const;
 
     const std::string& LastError() const { return m_strLastError; }
@@ -194,6 +194,9 @@ protected:
     // check after it needs every change of the user's to be in the merge).
     std::vector<bool> m_userTaken;
     bool m_bRangesValid = true;   // every difference record fitted the files
+    // The keys the in-process comparison made of the three versions, for the merge
+    // that follows it; emptied by the merge.
+    VersionKeys m_keys;
 };
 
 }  // namespace kor::upgrader

@@ -2,10 +2,17 @@
 // the original (hunks), and the stretches of the merged file those changes decide.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/result.h"
+#include "upgrader/merge/chunkdiff.h"
 #include "upgrader/merge/difftool.h"
 #include "upgrader/merge/templatefile.h"
 
@@ -69,12 +76,23 @@ std::vector<MergeRegion> MergeRegions(const std::vector<Hunk>& user, const std::
 
 // A run of one version's chunks that a region puts into the proposed merge:
 // chunks [first, end) of the user's file (`fromUser`) or of the new theme, in `state`.
+// A re-indented piece is one chunk whose leading blanks and tabs become `indent`
+// (a line the new theme only re-indented takes the theme's indentation); when that
+// leaves the chunk empty (a line's indentation the theme took away) nothing is
+// written for it.
 struct MergePiece {
+    MergePiece() = default;
+    MergePiece(bool u, int f, int e, int s) : fromUser(u), first(f), end(e), state(s) {}
     bool fromUser = false;
     int first = 0, end = 0;
     int state = kStateStandard;
+    bool reindent = false;
+    std::string indent;
     bool operator==(const MergePiece&) const = default;
 };
+// The chunk a re-indented piece writes: `c`'s text with its leading blanks and tabs
+// replaced by `indent`.
+std::string ReindentedText(std::string_view text, std::string_view indent);
 // What a region puts into the proposed merge, in order: the user's chunks where
 // the user's version stands (unchanged, only the user's change, both alike), the
 // theme's where the theme's does, the theme's as Deleted where only the user
@@ -98,5 +116,67 @@ struct MergeConflict {
 };
 // The conflicts of the merge that `regions` propose, in order.
 std::vector<MergeConflict> MergeConflicts(const std::vector<MergeRegion>& regions);
+
+// A file's chunks as the merge aligns them. A unit is one chunk, or a line's
+// indentation (a chunk of blanks and tabs of its own in markup) together with the
+// chunk after it. Units are compared with the indentation at the start of a line
+// aside, so that a line the new theme only re-indents stays the same line.
+class MergeUnits {
+public:
+    explicit MergeUnits(const ChunkList& chunks);
+    int Count() const { return static_cast<int>(m_start.size()) - 1; }
+    // The unit's chunks [First, End); First(Count()) is the number of chunks.
+    int First(int u) const { return m_start[static_cast<size_t>(u)]; }
+    int End(int u) const { return m_start[static_cast<size_t>(u) + 1]; }
+    // The unit's last chunk, which holds what the unit says.
+    const CTemplateChunk& Body(int u) const { return *m_chunks[static_cast<size_t>(End(u) - 1)]; }
+    // The unit is a line's first (whatever it is indented with).
+    bool LineStart(int u) const { return First(u) == 0 || m_chunks[static_cast<size_t>(First(u) - 1)]->m_bEndOfLine; }
+    bool EndsLine(int u) const { return Body(u).m_bEndOfLine; }
+    // Unit u's indentation ("" unless it starts a line) and what follows it.
+    std::string_view Indent(int u) const;
+    std::string_view Text(int u) const;
+    // Whether the indentation is a chunk of its own.
+    bool IndentIsChunk(int u) const { return End(u) - First(u) == 2; }
+    // Units u and v of two files say the same (bytes, line ends and indentation aside).
+    static bool Same(const MergeUnits& a, int u, const MergeUnits& b, int v);
+
+private:
+    const ChunkList& m_chunks;
+    std::vector<int> m_start;
+};
+
+// Pairs of matching units of two key sequences, in order: units whose key occurs
+// once on each side are matched first (the longest run of them in the same order),
+// then each stretch between two such pairs the same way, and a stretch with none by
+// a shortest edit. Repeated markup is thus matched where its unique neighbours say.
+std::vector<std::pair<int, int>> AlignUnits(std::span<const uint32_t> a, std::span<const uint32_t> b, uint32_t nKeys);
+
+// The proposed merge of three versions, in chunks of the user's file and the new
+// theme: what to write, its conflicts, and each version's changes against the
+// original (in chunks, for the source files' state bits).
+struct MergePlan {
+    std::vector<MergePiece> pieces;
+    std::vector<MergeConflict> conflicts;
+    std::vector<Hunk> userHunks, themeHunks;
+    // Regions the check after the merge turned into conflicts.
+    int checkedConflicts = 0;
+};
+// Aligns both versions with the original (comparison options `nOptions`, indentation
+// aside), takes each side's changes where the other did not change the same place,
+// and then checks the result before calling a place clean: a user change must stay
+// beside the same unique neighbours it has in the user's file, what either side
+// deleted must not come back, and the tag balance must be what both sides made it.
+// A place that fails becomes a conflict holding both sides; every conflict covers
+// whole lines of all three versions, so that its user side is the user's text.
+// `known`, when given, holds the comparison keys the comparison of the same three
+// versions already made (chunk by chunk, original, user, theme, under the same
+// options), so that the merge does not make them again; it may add keys to it.
+struct VersionKeys {
+    std::unique_ptr<ChunkKeys> keys;
+    std::vector<uint32_t> chunks[3];
+};
+MergePlan PlanMerge(const ChunkList& original, const ChunkList& user, const ChunkList& theme, int nOptions,
+                    VersionKeys* known = nullptr);
 
 }  // namespace kor::upgrader

@@ -2,8 +2,10 @@
 // and prints the upgraded text (or its chunks with their states). See kUsage.
 //
 // Conflicts are written as `git merge-file --diff3` writes them, labelled with the
-// file names given: <<<<<<< USER, the user's lines, ||||||| ORIGINAL, the original
-// lines, =======, the new theme's lines, >>>>>>> NEW.
+// file names given (or -L): <<<<<<< USER, the user's lines, ||||||| ORIGINAL, the
+// original lines, =======, the new theme's lines, >>>>>>> NEW. As with git merge-file,
+// the exit status is the number of conflicts (at most 127); a failure is 255.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -22,7 +24,7 @@ using namespace kor::upgrader;
 
 namespace {
 
-constexpr int kExitClean = 0, kExitConflict = 1, kExitFailed = 2;
+constexpr int kExitClean = 0, kExitMostConflicts = 127, kExitFailed = 255;
 
 #ifndef KOR_VERSION
 #define KOR_VERSION "unknown"
@@ -33,38 +35,53 @@ constexpr int kExitClean = 0, kExitConflict = 1, kExitFailed = 2;
 #endif
 
 constexpr const char* kUsage =
-    "usage: korsite-merge [--options N] [--states] ORIGINAL USER NEW [-o OUT]\n"
+    "usage: korsite-merge [--options N] [--states] [--diff3 | --zdiff3] [-L LABEL]... ORIGINAL USER NEW\n"
+    "                     [-o OUT]\n"
     "       korsite-merge --help | --version\n"
     "Merges one file three ways as the site upgrader does: ORIGINAL is the file as the old theme\n"
     "shipped it, USER the user's edited copy, NEW the file as the new theme ships it. A file the\n"
     "user never changed becomes NEW; one the theme did not change stays USER; otherwise the\n"
     "user's changes are merged into NEW. .htm and .html files are compared tag by tag and text\n"
-    "run by text run, any other file line by line. The result goes to standard output (or OUT,\n"
-    "written whole or not at all); how the file was settled is said on standard error.\n"
+    "run by text run, any other file line by line; a line's indentation alone never makes it\n"
+    "another line. The result goes to standard output (or OUT, written whole or not at all); how\n"
+    "the file was settled is said on standard error. Where the user's and the theme's changes\n"
+    "meet, or where the merge cannot be sure of a change's place, the result holds a conflict\n"
+    "block with both sides, as git merge-file --diff3 writes it:\n"
+    "  <<<<<<< USER / the user's lines / ||||||| ORIGINAL / the original lines / =======\n"
+    "  / the new theme's lines / >>>>>>> NEW\n"
     "  --options N  comparison options, the sum of: 1 ignore case, 2 ignore all white space,\n"
     "               4 ignore changes in the amount of white space, 8 ignore blank lines (kept\n"
     "               with the item, not passed to the comparison); 0 to 15, default 9\n"
     "  --states     print the merged chunks instead, one a line: the state (0 unchanged,\n"
     "               2 changed by the user, 4 from the new theme, 256 deleted, 512 added by the\n"
-    "               user), a tab, and the text with CR, LF, tab and backslash as \\r \\n \\t \\\\\n"
+    "               user, 1024 conflict: the user's side, then the theme's), a tab, and the text\n"
+    "               with CR, LF, tab and backslash as \\r \\n \\t \\\\\n"
+    "  --diff3      conflict blocks with the original's lines (the default)\n"
+    "  --zdiff3     the same, with the lines that open or close both sides alike left out of\n"
+    "               the block\n"
+    "  -L LABEL     the name a conflict block gives a file instead of its path; up to three,\n"
+    "               in the order of the files: ORIGINAL, USER, NEW\n"
     "  -o OUT       write the result to OUT\n"
     "The versions are compared in-process, with the same results as GNU diff -d. With\n"
     "KOR_UPGRADER_DIFF_TOOL=1 in the environment GNU diff itself compares them: the one beside\n"
     "korsite-merge or the site upgrader, else /usr/bin/diff.\n"
-    "Exit status: 0 settled or merged without conflict, 1 merged with a conflict (a change of the\n"
-    "user's could not be kept; review the result), 2 failure (a file cannot be read, the\n"
+    "Exit status: 0 settled or merged without conflict; 1 to 127 merged with that many conflict\n"
+    "blocks (127: 127 or more; review the result); 255 failure (a file cannot be read, the\n"
     "comparison failed, OUT cannot be written) or usage error.\n";
 
 struct Args {
     int options = kDefaultDiffOptions;
     bool states = false;
+    ConflictStyle style = ConflictStyle::kDiff3;
+    std::vector<std::string> labels;  // -L, in the order ORIGINAL, USER, NEW
     bool help = false, version = false;  // answered before anything else
     std::string original, user, fresh, out;
 };
 
 int Usage(const std::string& why) {
     std::cerr << "korsite-merge: " << why << "\n"
-              << "usage: korsite-merge [--options N] [--states] ORIGINAL USER NEW [-o OUT]\n"
+              << "usage: korsite-merge [--options N] [--states] [--diff3 | --zdiff3] [-L LABEL]... ORIGINAL USER NEW\n"
+              << "                     [-o OUT]\n"
               << "Try 'korsite-merge --help' for more information.\n";
     return kExitFailed;
 }
@@ -89,7 +106,9 @@ bool ParseArgs(int argc, char** argv, Args& a, std::string& why) {
             return true;
         } else if (arg == "--states") {
             a.states = true;
-        } else if (arg == "--options" || arg == "-o") {
+        } else if (arg == "--diff3" || arg == "--zdiff3") {
+            a.style = arg == "--diff3" ? ConflictStyle::kDiff3 : ConflictStyle::kZdiff3;
+        } else if (arg == "--options" || arg == "-o" || arg == "-L") {
             if (i + 1 >= argc) {
                 why = arg + " needs a value";
                 return false;
@@ -97,6 +116,14 @@ bool ParseArgs(int argc, char** argv, Args& a, std::string& why) {
             const std::string value = argv[++i];
             if (arg == "-o") {
                 a.out = value;
+                continue;
+            }
+            if (arg == "-L") {
+                if (a.labels.size() == 3) {
+                    why = "-L names at most three files";
+                    return false;
+                }
+                a.labels.push_back(value);
                 continue;
             }
             char* end = nullptr;
@@ -173,19 +200,30 @@ int main(int argc, char** argv) {
     item.m_nDiffOptions = a.options;
     item.m_bKeepProposal = false;  // no review here
     const bool ok = item.Init(-1, a.user, a.original, upgraded, a.fresh);
-    const std::string lastLine = item.m_log.empty() ? std::string() : item.m_log.back();
-    std::cerr << "status " << item.m_nStatus << ": " << lastLine << "\n";
     if (!ok) {
         std::cerr << "korsite-merge: the file cannot be upgraded: " << item.LastError() << "\n";
         return kExitFailed;
     }
+    const std::string lastLine = item.m_log.empty() ? std::string() : item.m_log.back();
+    const bool merged = item.m_nStatus == kStatusAwaitingApproval;
+    const bool conflict = merged && lastLine == kMsgConflicts;
+
+    // The names on the marker lines: -L in the order of the files, else the paths.
+    std::string names[3] = {a.original, a.user, a.fresh};
+    for (size_t k = 0; k < a.labels.size(); ++k)
+        names[k] = a.labels[k];
+    MarkedMerge marked;
+    if (conflict)
+        marked = MarkMergeText(item, {names[1], names[0], names[2]}, a.style);
+    // A conflict the check found without a block of its own still counts as one.
+    const int conflicts = conflict ? std::max(marked.blocks, 1) : 0;
 
     std::string text;
     if (a.states)
         text = StatesText(*item.m_pUpgradedFile);
-    else if (item.m_nStatus == kStatusAwaitingApproval && !item.m_conflicts.empty())
-        text = MarkedMergeText(item, {a.user, a.original, a.fresh});
-    else if (item.m_nStatus == kStatusAwaitingApproval)
+    else if (conflict)
+        text = std::move(marked.text);
+    else if (merged)
         item.m_pUpgradedFile->GetText(text, kTextForSite);
     else if (kor::Result<std::string> bytes = kor::fs::ReadFile(upgraded); bytes)
         text = *bytes;
@@ -195,5 +233,12 @@ int main(int argc, char** argv) {
     }
     if (!Emit(text, a.out))
         return kExitFailed;
-    return lastLine == kMsgConflicts ? kExitConflict : kExitClean;
+    if (!merged)
+        std::cerr << "korsite-merge: settled: " << lastLine << "\n";
+    else if (conflicts == 0)
+        std::cerr << "korsite-merge: merged without conflict\n";
+    else
+        std::cerr << "korsite-merge: merged with " << conflicts << (conflicts == 1 ? " conflict" : " conflicts")
+                  << ": " << lastLine << "\n";
+    return std::min(conflicts, kExitMostConflicts);
 }

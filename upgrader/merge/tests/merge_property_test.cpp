@@ -2,7 +2,10 @@
 // and theme edit texts and attributes, insert, delete and move elements. A clean
 // merge must hold every user edit and balanced tags, and where `git merge-file`
 // merges cleanly too, give its result up to white space. A conflict must still hold
-// every user edit, in the merged chunks and in the marked text.
+// every user edit, in the merged chunks and in the marked text. Half the themes
+// re-indent the page (two blanks more, two less, tabs). The second test
+// does the same on pages of repeated menus and void elements whose new theme
+// re-indents everything, judging each edit by its own token.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,15 +27,16 @@ struct Element {
 };
 using Page = std::vector<Element>;
 
-std::string Render(const Page& page, const std::string& eol) {
+// `in` indents the elements (a theme may re-indent them).
+std::string Render(const Page& page, const std::string& eol, const std::string& in = "  ") {
     std::string out = "<div class=\"page\">" + eol;
     for (const Element& e : page) {
         if (e.id.empty()) {
-            out += "  <li class=\"divider\"></li>" + eol;
+            out += in + "<li class=\"divider\"></li>" + eol;
         } else if (e.tag == "a") {
-            out += "  <li><a id=\"" + e.id + "\" class=\"" + e.cls + "\" href=\"#\">" + e.text + "</a></li>" + eol;
+            out += in + "<li><a id=\"" + e.id + "\" class=\"" + e.cls + "\" href=\"#\">" + e.text + "</a></li>" + eol;
         } else {
-            out += "  <" + e.tag + " id=\"" + e.id + "\" class=\"" + e.cls + "\">" + e.text + "</" + e.tag + ">" + eol;
+            out += in + "<" + e.tag + " id=\"" + e.id + "\" class=\"" + e.cls + "\">" + e.text + "</" + e.tag + ">" + eol;
         }
     }
     return out + "</div>" + eol;
@@ -188,8 +192,10 @@ TEST(MergeProperty, RandomUpgradesNeverLoseAUserEdit) {
         const Page userPage = gen.Edit(base, "usr", mine);
         const Page themePage = gen.Edit(base, "thm", theirs);
         const std::string userEol = gen.Pick(6) == 0 ? "\r\n" : "\n";
+        // One theme in two re-indents its elements: two blanks more, two less, a tab.
+        static const char* kThemeIndents[] = {"  ", "    ", "", "\t", "  ", "  "};
         const std::string orig = Render(base, "\n"), user = Render(userPage, userEol),
-                          fresh = Render(themePage, "\n");
+                          fresh = Render(themePage, "\n", kThemeIndents[gen.Pick(6)]);
         static const int kOptions[] = {9, 0, 4};
         const int options = kOptions[gen.Pick(3)];
         SCOPED_TRACE("triple " + std::to_string(t) + ", options " + std::to_string(options) + "\n--- original\n" +
@@ -250,7 +256,9 @@ TEST(MergeProperty, RandomUpgradesNeverLoseAUserEdit) {
                 EXPECT_EQ(other < at, id == ins.before) << ins.marker << " moved away from " << id;
             }
         }
-        if (userEol == "\r\n") {
+        // A merge takes the user's line ends (a user file that differs from the
+        // original only in them is unchanged, and the new theme is copied as it is).
+        if (userEol == "\r\n" && item.m_nStatus == kStatusAwaitingApproval) {
             EXPECT_EQ(Count(merged, "\n"), Count(merged, "\r\n")) << "mixed line ends";
         }
         if (gitClean) {
@@ -260,6 +268,241 @@ TEST(MergeProperty, RandomUpgradesNeverLoseAUserEdit) {
     std::cout << kTriples << " triples: " << bothClean << " clean in both, " << onlyGitClean
               << " conflicts where git merges cleanly, " << onlyOursClean << " clean where git has a conflict, "
               << bothConflict << " conflicts in both\n";
+}
+
+// ------------------------------------------------------------------ re-indenting themes
+
+// A page of menus whose items repeat from menu to menu, void elements that repeat,
+// and elements of their own; every block is one line or a list of lines.
+struct Block {
+    enum Kind { kMenu, kVoid, kElement } kind = kElement;
+    std::string name;                  // menu class, void tag, or element id
+    std::vector<std::string> items;    // a menu's labels
+    std::string text;                  // an element's text
+};
+using BlockPage = std::vector<Block>;
+
+// How a theme indents: `step` per level, in blanks or tabs.
+struct Indent {
+    int base = 2, step = 2;
+    bool tabs = false;
+    std::string At(int level) const {
+        const int n = base + step * level;
+        return tabs ? std::string(static_cast<size_t>(std::max(0, n / 2)), '\t') : std::string(static_cast<size_t>(std::max(0, n)), ' ');
+    }
+};
+
+std::string RenderBlocks(const BlockPage& page, const Indent& in) {
+    std::string out = "<div class=\"page\">\n";
+    for (const Block& b : page) {
+        if (b.kind == Block::kVoid) {
+            out += in.At(0) + "<" + b.name + (b.name == "img" ? " src=\"a.png\"" : "") + ">\n";
+        } else if (b.kind == Block::kElement) {
+            out += in.At(0) + "<p id=\"" + b.name + "\">" + b.text + "</p>\n";
+        } else {
+            out += in.At(0) + "<ul class=\"" + b.name + "\">\n";
+            for (const std::string& item : b.items)
+                out += in.At(1) + "<li><a href=\"#\">" + item + "</a></li>\n";
+            out += in.At(0) + "</ul>\n";
+        }
+    }
+    return out + "</div>\n";
+}
+
+struct BlockEdits {
+    struct Rename {
+        std::string menu, marker;
+    };
+    std::vector<Rename> renames;              // a menu item the user renamed
+    std::vector<std::string> markers;         // every text the side wrote
+    std::set<std::string> deletedIds, touched;  // element ids; touched: ids and menu classes
+    std::map<std::string, int> voidsDeleted;  // void tag -> lines deleted
+};
+
+class BlockGenerator {
+public:
+    explicit BlockGenerator(unsigned seed) : m_rng(seed) {}
+
+    BlockPage Base() {
+        static const char* kLabels[] = {"Home", "Shop", "Cart", "Help"};
+        static const char* kVoids[] = {"hr", "br", "img"};
+        BlockPage page;
+        const int n = 4 + Pick(6);
+        for (int i = 0; i < n; ++i) {
+            Block b;
+            switch (Pick(3)) {
+            case 0:
+                b.kind = Block::kMenu;
+                b.name = "menu-" + std::to_string(i);
+                for (int k = 0, items = 1 + Pick(3); k < items; ++k)
+                    b.items.push_back(kLabels[Pick(4)]);
+                break;
+            case 1:
+                b.kind = Block::kVoid;
+                b.name = kVoids[Pick(3)];
+                break;
+            default:
+                b.name = "e" + std::to_string(i);
+                b.text = "Item " + std::to_string(i);
+            }
+            page.push_back(b);
+        }
+        return page;
+    }
+
+    // 1 to 2 edits of the user's (`user`) or the theme's.
+    BlockPage Edit(BlockPage page, bool user, BlockEdits& e) {
+        for (int k = 0, count = 1 + Pick(2); k < count; ++k) {
+            const std::string marker = (user ? "usr" : "thm") + std::to_string(m_next++);
+            const size_t at = static_cast<size_t>(Pick(static_cast<int>(page.size())));
+            Block& b = page[at];
+            if (e.touched.count(b.name))
+                continue;
+            switch (Pick(4)) {
+            case 0:  // a menu item renamed, or an element's text changed
+                if (b.kind == Block::kMenu) {
+                    b.items[static_cast<size_t>(Pick(static_cast<int>(b.items.size())))] = marker;
+                    e.renames.push_back({b.name, marker});
+                } else if (b.kind == Block::kElement) {
+                    b.text = marker;
+                } else {
+                    continue;
+                }
+                e.touched.insert(b.name);
+                e.markers.push_back(marker);
+                break;
+            case 1:  // a block deleted
+                if (b.kind == Block::kVoid)
+                    ++e.voidsDeleted[b.name];
+                else if (b.kind == Block::kElement)
+                    e.deletedIds.insert(b.name);
+                e.touched.insert(b.name);
+                page.erase(page.begin() + static_cast<long>(at));
+                break;
+            case 2: {  // a new element
+                Block fresh;
+                fresh.name = marker;
+                fresh.text = marker;
+                page.insert(page.begin() + static_cast<long>(at), fresh);
+                e.markers.push_back(marker);
+                e.touched.insert(marker);
+                break;
+            }
+            default:  // the theme repeats a menu elsewhere; the user adds an item
+                if (b.kind != Block::kMenu)
+                    continue;
+                if (user) {
+                    b.items.push_back(marker);
+                    e.renames.push_back({b.name, marker});
+                    e.markers.push_back(marker);
+                    e.touched.insert(b.name);
+                } else {
+                    Block copy = b;
+                    copy.name = b.name + "-footer";
+                    page.insert(page.begin() + static_cast<long>(Pick(static_cast<int>(page.size()) + 1)), copy);
+                }
+            }
+        }
+        return page;
+    }
+
+    int Pick(int n) { return static_cast<int>(m_rng() % static_cast<unsigned>(n)); }
+
+private:
+    std::mt19937 m_rng;
+    int m_next = 0;
+};
+
+// The text of a menu block in a merged page ("" when it is not there once).
+std::string MenuOf(const std::string& page, const std::string& cls) {
+    const std::string open = "<ul class=\"" + cls + "\">";
+    const size_t at = page.find(open);
+    if (at == std::string::npos || page.find(open, at + 1) != std::string::npos)
+        return {};
+    return page.substr(at, page.find("</ul>", at) - at);
+}
+
+TEST(MergeProperty, ReindentingThemesNeverMisplaceReviveOrLose) {
+    const std::string git = proc::FindInPath("git");
+    if (git.empty())
+        GTEST_SKIP() << "git not found";
+    test::Scratch s;
+    test::StatusRecorder rec;
+    CTemplateUpgrade::SetDiffToolPath("/usr/bin/diff");
+    BlockGenerator gen(20261217);
+    const Indent kIndents[] = {{2, 2, false}, {4, 2, false}, {0, 2, false}, {4, 4, true}, {2, 2, false}};
+    constexpr int kTriples = 400;
+    int clean = 0, gitClean = 0, bothClean = 0;
+    for (int t = 0; t < kTriples; ++t) {
+        const BlockPage base = gen.Base();
+        BlockEdits mine, theirs;
+        const BlockPage userPage = gen.Edit(base, true, mine);
+        const BlockPage themePage = gen.Edit(base, false, theirs);
+        const Indent& themeIndent = kIndents[gen.Pick(5)];
+        const std::string orig = RenderBlocks(base, {}), user = RenderBlocks(userPage, {}),
+                          fresh = RenderBlocks(themePage, themeIndent);
+        SCOPED_TRACE("triple " + std::to_string(t) + "\n--- original\n" + orig + "--- user\n" + user +
+                     "--- new theme\n" + fresh);
+        g_nUserChoice = kChoiceReview;
+        CTemplateUpgrade item;
+        ASSERT_TRUE(item.Init(1, s.Write("user.html", user), s.Write("orig.html", orig), s.Path("site.html"),
+                              s.Write("new.html", fresh)))
+            << item.LastError();
+        const bool isClean = item.m_log.back() != kMsgConflicts;
+        std::string merged = s.Read("site.html");
+        if (item.m_nStatus == kStatusAwaitingApproval)
+            item.m_pUpgradedFile->GetText(merged, kTextForSite);
+        s.Write("git.html", user);
+        Result<proc::Outcome> g = proc::Run(git, {"merge-file", "-q", s.Path("git.html"), s.Path("orig.html"),
+                                                  s.Path("new.html")});
+        ASSERT_TRUE(g && g->exitCode >= 0 && g->exitCode < 128) << (g ? g->output : g.error().message);
+        clean += isClean;
+        gitClean += g->exitCode == 0;
+        bothClean += isClean && g->exitCode == 0;
+        SCOPED_TRACE("--- merged (" + std::string(isClean ? "clean" : "conflict") + ")\n" + merged);
+
+        // Never lost: every text the user wrote, clean or not (a conflict in its marked text).
+        const std::string marked = isClean ? merged : MarkedMergeText(item, {"user", "orig", "new"});
+        for (const std::string& m : mine.markers)
+            EXPECT_EQ(Count(marked, ">" + m + "<"), 1u) << "lost or doubled " << m;
+        if (!isClean)
+            continue;
+        // Never misplaced: a menu item stays in its menu, where the theme left the menu alone.
+        for (const BlockEdits::Rename& r : mine.renames)
+            if (!theirs.touched.count(r.menu)) {
+                EXPECT_NE(MenuOf(merged, r.menu).find(">" + r.marker + "<"), std::string::npos)
+                    << r.marker << " is not in " << r.menu;
+            }
+        // Never revived: what either side deleted stays deleted.
+        for (const std::string& id : mine.deletedIds)
+            EXPECT_EQ(Count(merged, "id=\"" + id + "\""), 0u) << "deleted " << id << " is back";
+        for (const std::string& id : theirs.deletedIds)
+            if (!mine.touched.count(id)) {
+                EXPECT_EQ(Count(merged, "id=\"" + id + "\""), 0u) << "the theme's deleted " << id << " is back";
+            }
+        for (const auto& entry : mine.voidsDeleted) {
+            const std::string& tag = entry.first;
+            const std::string open = "<" + tag + (tag == "img" ? " " : ">");
+            // The theme's lines less the user's deletions, but those both made count once.
+            const long k = static_cast<long>(Count(orig, open)), m = static_cast<long>(Count(fresh, open));
+            const long d = k - static_cast<long>(Count(user, open));
+            const long expected = m - d + std::min(d, std::max(0L, k - m));
+            EXPECT_LE(static_cast<long>(Count(merged, open)), expected) << "a deleted <" << tag << "> is back";
+        }
+        // Void elements never close: which of several alike both sides deleted is
+        // not known, so only the others must balance.
+        const auto closing = [](std::map<std::string, int> b) {
+            for (const char* v : {"br", "hr", "img"})
+                b.erase(v);
+            return b;
+        };
+        EXPECT_EQ(closing(TagBalance(merged)), closing(ExpectedBalance(orig, user, fresh)));
+    }
+    std::cout << kTriples << " re-indenting triples: " << clean << " clean (git: " << gitClean << ", both "
+              << bothClean << ")\n";
+    RecordProperty("clean", clean);
+    RecordProperty("git_clean", gitClean);
+    EXPECT_GE(clean, gitClean);
 }
 
 }  // namespace
