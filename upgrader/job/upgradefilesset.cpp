@@ -40,13 +40,8 @@ const bool kStatusWriterSet = [] {
 
 }  // namespace
 
-std::string& StatusWriteFailure() {
-    static std::string failure;
-    return failure;
-}
-
 bool UpdateUpgradeFileStatus(long nID, long nStatus) {
-    StatusWriteFailure().clear();
+    CTemplateUpgrade::StatusWriteFailure().clear();
     try {
         CUpgradeFilesSet set;
         set.OpenFile(nID);
@@ -55,7 +50,7 @@ bool UpdateUpgradeFileStatus(long nID, long nStatus) {
         return true;
     } catch (const odbc::DbException& e) {
         // The driver's errors carry a state; a row deleted meanwhile is the layer's own.
-        if (!e.sqlState().empty()) StatusWriteFailure() = DataSourceError(e.what());
+        if (!e.sqlState().empty()) CTemplateUpgrade::StatusWriteFailure() = DataSourceError(e.what());
         return false;
     }
 }

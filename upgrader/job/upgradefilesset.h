@@ -12,9 +12,9 @@ namespace kor::upgrader {
 
 // Writes nStatus into the [UpgradeFiles] row nID. False, without a message, when the
 // row does not exist (the host may have deleted it) or the database fails; in the
-// second case StatusWriteFailure() holds the data source's message (else it is empty).
+// second case CTemplateUpgrade::StatusWriteFailure() holds the data source's message
+// (else it is empty).
 bool UpdateUpgradeFileStatus(long nID, long nStatus);
-std::string& StatusWriteFailure();
 
 // Bit of nUpgradeOptions that marks a Perl script: replaced, never merged.
 inline constexpr long kUpgradeOptionScript = 1;

@@ -74,6 +74,11 @@ std::string CurrentDateTimeText() {
 }
 
 void CTemplateUpgrade::SetStatusWriter(StatusWriter writer) { Writer() = std::move(writer); }
+
+std::string& CTemplateUpgrade::StatusWriteFailure() {
+    static std::string failure;
+    return failure;
+}
 void CTemplateUpgrade::SetDescriptionLookup(DescriptionLookup lookup) { Lookup() = std::move(lookup); }
 void CTemplateUpgrade::SetUpgradedHook(std::function<void()> hook) { UpgradedHook() = std::move(hook); }
 void CTemplateUpgrade::SetDiffToolPath(std::string path) { ToolPath() = std::move(path); }

@@ -128,6 +128,9 @@ public:
     // (upgrader/job), and a program without the host's database sets another.
     using StatusWriter = std::function<bool(long nID, long nStatus)>;
     static void SetStatusWriter(StatusWriter writer);
+    // The data source's message when the writer's last write was refused by it; empty
+    // when it was not (a row the host deleted fails quietly). Writers set it.
+    static std::string& StatusWriteFailure();
     // The description an item gets for its file name; "" until a lookup is set (the
     // host's template catalogue sets its own when a program links it).
     using DescriptionLookup = std::function<std::string(const std::string& strFileName)>;

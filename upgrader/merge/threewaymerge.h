@@ -2,6 +2,7 @@
 // the original (hunks), and the stretches of the merged file those changes decide.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -178,5 +179,219 @@ struct VersionKeys {
 };
 MergePlan PlanMerge(const ChunkList& original, const ChunkList& user, const ChunkList& theme, int nOptions,
                     VersionKeys* known = nullptr);
+
+// The merge's own building blocks, shared by its two halves (threewaymerge.cpp:
+// hunks, regions and units; mergeplan.cpp: alignment, the check and the plan).
+// Not for callers of the merge.
+namespace detail {
+
+inline bool IsBreak(char c) { return c == '\r' || c == '\n'; }
+
+// Length of the line break at s[i] (CR LF counts as one).
+inline size_t BreakLength(std::string_view s, size_t i) { return (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ? 2 : 1; }
+
+inline int Size(const ChunkList& list) { return static_cast<int>(list.size()); }
+
+// A record as two half-open ranges: left [l0, l1) became right [r0, r1).
+inline bool ToRanges(const DiffRecord& r, int& l0, int& l1, int& r0, int& r1) {
+    switch (r.nType) {
+    case DiffRecord::kAdd:
+        l0 = l1 = r.nLeftFirst + 1;
+        r0 = r.nRightFirst;
+        r1 = r.nRightLast + 1;
+        return true;
+    case DiffRecord::kDelete:
+        l0 = r.nLeftFirst;
+        l1 = r.nLeftLast + 1;
+        r0 = r1 = r.nRightFirst + 1;
+        return true;
+    case DiffRecord::kChange:
+        l0 = r.nLeftFirst;
+        l1 = r.nLeftLast + 1;
+        r0 = r.nRightFirst;
+        r1 = r.nRightLast + 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Appends a hunk, joining it to the previous one when they touch.
+inline void AddHunk(std::vector<Hunk>& out, const Hunk& h) {
+    if (!out.empty() && out.back().o1 == h.o0 && out.back().s1 == h.s0) {
+        out.back().o1 = h.o1;
+        out.back().s1 = h.s1;
+    } else {
+        out.push_back(h);
+    }
+}
+
+// A file seen as a sequence the hunks are made of: its chunks one by one.
+struct ChunkView {
+    const ChunkList& f;
+    int Size() const { return static_cast<int>(f.size()); }
+    bool LineStart(int i) const { return i == 0 || i == Size() || f[static_cast<size_t>(i - 1)]->m_bEndOfLine; }
+    bool EndsLine(int i) const { return f[static_cast<size_t>(i)]->m_bEndOfLine; }
+    bool Same(int i, const ChunkView& o, int j) const {
+        return SameChunk(*f[static_cast<size_t>(i)], *o.f[static_cast<size_t>(j)]);
+    }
+};
+
+// ... or its units (a line's indentation with the chunk after it).
+struct UnitView {
+    const MergeUnits& u;
+    int Size() const { return u.Count(); }
+    bool LineStart(int i) const { return i == Size() || u.LineStart(i); }
+    bool EndsLine(int i) const { return u.EndsLine(i); }
+    bool Same(int i, const UnitView& o, int j) const { return MergeUnits::Same(u, i, o.u, j); }
+};
+
+// Whether items [first, end) of a file make whole lines.
+template <class View>
+bool WholeLines(const View& f, int first, int end) {
+    return f.LineStart(first) && f.EndsLine(end - 1);
+}
+
+// A pure insertion or deletion between equal chunks can sit in several places
+// ("<p>2</p>" deleted from between two paragraphs is also "2</p><p>"): the
+// comparison picks one. Unless it makes whole lines already, moves it to the lowest
+// place where it does, so that it stays with its element; where there is none it
+// stays where it is.
+template <class View>
+void SlideToLines(std::vector<Hunk>& hunks, size_t k, const View& original, const View& version) {
+    Hunk& h = hunks[k];
+    const bool deletion = h.s0 == h.s1;
+    if (deletion == (h.o0 == h.o1))
+        return;  // a change, or nothing
+    const View& f = deletion ? original : version;
+    const int a = deletion ? h.o0 : h.s0, b = deletion ? h.o1 : h.s1;
+    if (WholeLines(f, a, b))
+        return;
+    const int low = k == 0 ? 0 : (deletion ? hunks[k - 1].o1 : hunks[k - 1].s1);
+    const int high = k + 1 == hunks.size() ? f.Size() : (deletion ? hunks[k + 1].o0 : hunks[k + 1].s0);
+    const auto same = [&](int i, int j) { return f.Same(i, f, j); };
+    int up = 0, down = 0;
+    while (a - up - 1 >= low && same(a - up - 1, b - up - 1))
+        ++up;
+    while (b + down < high && same(a + down, b + down))
+        ++down;
+    for (int d = down; d >= -up; --d) {
+        if (WholeLines(f, a + d, b + d)) {
+            h.o0 += d;
+            h.o1 += d;
+            h.s0 += d;
+            h.s1 += d;
+            return;
+        }
+    }
+}
+
+// The hunks of a version from the stretches its alignment with the original left
+// unmatched (`records`, in order): each insertion or deletion moved to whole lines
+// where it can go, then aligned items that still differ added as changes, hunks
+// that touch joined.
+template <class View>
+std::vector<Hunk> FinishHunks(std::vector<Hunk> records, const View& original, const View& version) {
+    for (size_t k = 0; k < records.size(); ++k)
+        SlideToLines(records, k, original, version);
+    std::vector<Hunk> out;
+    int o = 0, v = 0;
+    // Aligned items up to original index `end`: a pair whose bytes differ is a change.
+    const auto aligned = [&](int end) {
+        for (; o < end; ++o, ++v)
+            if (!original.Same(o, version, v))
+                AddHunk(out, Hunk{o, o + 1, v, v + 1});
+    };
+    for (const Hunk& h : records) {
+        aligned(h.o0);
+        AddHunk(out, h);
+        o = h.o1;
+        v = h.s1;
+    }
+    aligned(original.Size());
+    return out;
+}
+
+// Hunk h and the region [r0, r1) cannot be taken apart: they overlap, or one is an
+// insertion at the other's edge or inside it.
+inline bool Collide(int r0, int r1, const Hunk& h) {
+    if (r0 == r1 || h.o0 == h.o1)
+        return h.o0 <= r1 && r0 <= h.o1;
+    return std::max(r0, h.o0) < std::min(r1, h.o1);
+}
+
+// MergeRegions with `sameSides(u0, u1, n0, n1)` saying whether both sides hold the
+// same there, and `separable(h, fromUser)` whether insertion h (of the user's side
+// or the theme's) may stand at the edge of the other side's change without a
+// conflict (whole lines inserted between whole lines: where it goes is clear).
+template <class SameSides, class Separable>
+std::vector<MergeRegion> BuildRegions(const std::vector<Hunk>& user, const std::vector<Hunk>& theme, int nOriginal,
+                                      const SameSides& sameSides, const Separable& separable) {
+    std::vector<MergeRegion> out;
+    size_t iu = 0, in = 0;
+    int o = 0;           // original chunks before `o` are placed
+    int du = 0, dn = 0;  // version index minus original index after the hunks taken so far
+    const auto unchangedTo = [&](int end) {
+        if (end > o)
+            out.push_back({MergeRegion::kUnchanged, o, end, o + du, end + du, o + dn, end + dn});
+    };
+    bool regionSeparable = false;  // the region is insertions that may stand beside a change
+    const auto collides = [&](int r0, int r1, const Hunk& h, bool fromUser) {
+        const bool insertion = h.o0 == h.o1;
+        if (insertion == (r0 == r1))
+            return Collide(r0, r1, h);
+        // One is an insertion at x, the other a change of [a, b).
+        const int x = insertion ? h.o0 : r0, a = insertion ? r0 : h.o0, b = insertion ? r1 : h.o1;
+        if (x != a && x != b)
+            return a < x && x < b;
+        return !(insertion ? separable(h, fromUser) : regionSeparable);
+    };
+    // Takes every hunk of one side that collides with the region; true when any did.
+    const auto absorb = [&](const std::vector<Hunk>& hunks, bool fromUser, size_t& i, int r0, int& r1, int& delta) {
+        bool took = false;
+        for (; i < hunks.size() && collides(r0, r1, hunks[i], fromUser); ++i) {
+            r1 = std::max(r1, hunks[i].o1);
+            delta += (hunks[i].s1 - hunks[i].s0) - (hunks[i].o1 - hunks[i].o0);
+            took = true;
+        }
+        return took;
+    };
+    while (iu < user.size() || in < theme.size()) {
+        // At one place an insertion comes before a change (it is taken apart only
+        // when it stands before it).
+        bool userFirst = in == theme.size() || (iu < user.size() && user[iu].o0 <= theme[in].o0);
+        if (iu < user.size() && in < theme.size() && user[iu].o0 == theme[in].o0 &&
+            (user[iu].o0 == user[iu].o1) != (theme[in].o0 == theme[in].o1))
+            userFirst = user[iu].o0 == user[iu].o1;
+        const Hunk& first = userFirst ? user[iu] : theme[in];
+        // Hunks are in order, so nothing left starts before the first one.
+        const int r0 = first.o0;
+        int r1 = first.o1;
+        unchangedTo(r0);
+        const int u0 = r0 + du, n0 = r0 + dn;
+        regionSeparable = first.o0 == first.o1 && separable(first, userFirst);
+        bool anyUser = false, anyTheme = false;
+        for (bool grew = true; grew;) {
+            const bool u = absorb(user, true, iu, r0, r1, du);
+            const bool t = absorb(theme, false, in, r0, r1, dn);
+            anyUser |= u;
+            anyTheme |= t;
+            grew = u || t;
+        }
+    MergeRegion region{MergeRegion::kUser, r0, r1, u0, r1 + du, n0, r1 + dn};
+        if (anyUser && anyTheme)
+            region.kind = sameSides(region.u0, region.u1, region.n0, region.n1)
+                              ? MergeRegion::kBoth
+                              : MergeRegion::kConflict;
+        else if (anyTheme)
+            region.kind = MergeRegion::kTheme;
+        out.push_back(region);
+        o = r1;
+    }
+    unchangedTo(nOriginal);
+    return out;
+}
+
+}  // namespace detail
 
 }  // namespace kor::upgrader

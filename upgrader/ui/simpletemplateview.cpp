@@ -12,7 +12,6 @@
 #include "upgrader/ui/chunkhighlighter.h"
 #include "upgrader/ui/mergededitctrl.h"
 #include "upgrader/ui/settings.h"
-#include "upgrader/ui/templateview.h"
 
 namespace kor::upgrader::views {
 
@@ -71,7 +70,7 @@ void CSimpleTemplateView::OnUpdate(int nHint, CTemplateUpgrade* pItem) {
         f->GetText(bytes, kTextHidden | kTextDropDeleted | kTextCrLf | kTextFileBytes);
     // The encoding chosen for the merged file, when these bytes read with it too.
     TextCodec codec = TextCodec::For(bytes);
-    const CMergedText* merged = m_pPartner ? &m_pPartner->MergedControl()->Model() : nullptr;
+    const CMergedText* merged = m_pPartner ? &m_pPartner->Model() : nullptr;
     if (merged && merged->Item() == pItem && TextCodec::Fits(merged->Codec().kind(), bytes))
         codec = merged->Codec();
     const int first = m_pRouter ? m_pRouter->FirstLineQuery() : 0;
@@ -96,7 +95,7 @@ void CSimpleTemplateView::OnUpdate(int nHint, CTemplateUpgrade* pItem) {
 bool CSimpleTemplateView::EnsureAlignment() {
     if (!m_pPartner)
         return false;
-    const CMergedText& m = m_pPartner->MergedControl()->Model();
+    const CMergedText& m = m_pPartner->Model();
     if (!m.Item() || m.Item() != m_pShown || !m_source.File())
         return false;
     if (m_nAlignGeneration == m.Generation() && m_nAlignMode == m_nMode && m_pAlignFile == m_source.File())
@@ -120,7 +119,7 @@ bool CSimpleTemplateView::EnsureAlignment() {
 int CSimpleTemplateView::MapChunk(int nIndex, bool toSource) {
     if (nIndex < 0)
         return -1;
-    if (m_nMode == 3 && m_pPartner && m_source.File() == m_pPartner->MergedControl()->Model().Item()->m_pUpgradedFile.get())
+    if (m_nMode == 3 && m_pPartner && m_source.File() == m_pPartner->Model().Item()->m_pUpgradedFile.get())
         return nIndex;
     return toSource ? m_align.ToRight(nIndex) : m_align.ToLeft(nIndex);
 }
@@ -128,7 +127,7 @@ int CSimpleTemplateView::MapChunk(int nIndex, bool toSource) {
 void CSimpleTemplateView::AlignToMerged() {
     if (!EnsureAlignment())
         return;
-    CMergedEditCtrl* merged = m_pPartner->MergedControl();
+    CMergedEditCtrl* merged = m_pPartner.data();
     const QTextBlock top = merged->document()->findBlockByNumber(merged->FirstVisibleLine());
     const int offset = merged->verticalScrollBar()->value() - BlockTopOf(merged, top);
     const int j = MapChunk(merged->Model().ChunkAtOrAfter(top.position()), true);
@@ -142,7 +141,7 @@ int CSimpleTemplateView::MergedScrollForSource() {
         return -1;
     const QTextBlock top = m_edit->document()->findBlockByNumber(FirstVisibleLineOf(m_edit));
     const int offset = m_edit->verticalScrollBar()->value() - BlockTopOf(m_edit, top);
-    CMergedEditCtrl* merged = m_pPartner->MergedControl();
+    CMergedEditCtrl* merged = m_pPartner.data();
     const int i = MapChunk(m_source.ChunkAtOrAfter(top.position()), false);
     if (i < 0)
         return -1;

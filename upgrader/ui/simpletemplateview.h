@@ -14,7 +14,7 @@ class QPrinter;
 namespace kor::upgrader::views {
 
 class CChunkHighlighter;
-class CTemplateView;
+class CMergedEditCtrl;
 
 class CSimpleEditCtrl : public CPrintRichEditCtrl {
     Q_OBJECT
@@ -39,7 +39,8 @@ public:
     bool Print(QPrinter& printer);
 
     // The merged view beside this one: scrolling follows its chunks.
-    void SetPartner(CTemplateView* pMerged) { m_pPartner = pMerged; }
+    // The merged view's control, which the source view lines its chunks up with.
+    void SetPartner(CMergedEditCtrl* pMerged) { m_pPartner = pMerged; }
     // Scrolls so that the chunks beside the merged view's first line are first here.
     void AlignToMerged();
     // The merged view's scroll position that shows, first, the chunks beside this
@@ -61,7 +62,7 @@ private:
     int m_nMode = 0;
     std::string m_strLastName;
     CTemplateUpgrade* m_pShown = nullptr;
-    QPointer<CTemplateView> m_pPartner;
+    QPointer<CMergedEditCtrl> m_pPartner;
     CChunkAlignment m_align;
     int m_nAlignGeneration = -1;  // the merged text the alignment was made for
     int m_nAlignMode = -1;

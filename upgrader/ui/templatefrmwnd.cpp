@@ -116,7 +116,7 @@ CTemplateFrmWnd::CTemplateFrmWnd(CKorSiteUpgraderDoc& doc, CCommandRouter* pRout
     m_splitter->setChildrenCollapsible(false);
     m_simple = new CSimpleTemplateView(doc, pRouter, m_splitter);
     m_merged = new CTemplateView(doc, pRouter, m_splitter);
-    m_simple->SetPartner(m_merged);
+    m_simple->SetPartner(m_merged->MergedControl());
     m_merged->SetPartner(m_simple);
     m_simple->setMinimumWidth(kMinSourceWidth);
     m_splitter->addWidget(m_simple);
