@@ -307,6 +307,14 @@ private:
         bool lowCheap = true, highCheap = true;  // whether each part is known to be cheap
     };
 
+    // The highest diagonal a search from diagonal `mid` reaches in `d` steps within
+    // the box's top diagonal `dmax`: the searches' diagonals after d steps have the
+    // parity of mid + d.
+    static int Top(int dmax, int mid, int d) {
+        const int k = std::min(dmax, mid + d);
+        return ((k - mid + d) & 1) != 0 ? k - 1 : k;
+    }
+
     // Counts search work; now and then tells the progress hook how far the
     // comparison got and asks whether to go on. False once it said stop.
     bool Tick(long work) {
@@ -337,8 +345,8 @@ private:
         const int fmid = x0 - y0, bmid = x1 - y1;
         long fBest = -1, bBest = std::numeric_limits<long>::max();
         int fx = 0, bx = 0;
-        for (int k = std::min(dmax, fmid + d); k >= std::max(dmin, fmid - d); --k) {
-            if (((k - fmid + d) & 1) != 0 || fwd[k] == kNoF)
+        for (int k = Top(dmax, fmid, d); k >= std::max(dmin, fmid - d); k -= 2) {
+            if (fwd[k] == kNoF)
                 continue;
             int x = std::min(fwd[k], x1);
             int y = x - k;
@@ -351,8 +359,8 @@ private:
                 fx = x;
             }
         }
-        for (int k = std::min(dmax, bmid + d); k >= std::max(dmin, bmid - d); --k) {
-            if (((k - bmid + d) & 1) != 0 || bwd[k] == kNoB)
+        for (int k = Top(dmax, bmid, d); k >= std::max(dmin, bmid - d); k -= 2) {
+            if (bwd[k] == kNoB)
                 continue;
             int x = std::max(bwd[k], x0);
             int y = x - k;
@@ -412,9 +420,7 @@ private:
             // Both searches walk the diagonals from the top down, so that among
             // equally short edits the one that deletes first is found, as the tool does.
             reach(fwd, flo, fhi, std::max(dmin, fmid - d) - 1, std::min(dmax, fmid + d) + 1, kNoF);
-            for (int k = std::min(dmax, fmid + d); k >= std::max(dmin, fmid - d); --k) {
-                if (((k - fmid + d) & 1) != 0)
-                    continue;
+            for (int k = Top(dmax, fmid, d); k >= std::max(dmin, fmid - d); k -= 2) {
                 int x = fwd[k];
                 if (fwd[k + 1] != kNoF && fwd[k + 1] - k <= y1)
                     x = std::max(x, fwd[k + 1]);  // a line inserted
@@ -434,9 +440,7 @@ private:
                 }
             }
             reach(bwd, blo, bhi, std::max(dmin, bmid - d) - 1, std::min(dmax, bmid + d) + 1, kNoB);
-            for (int k = std::min(dmax, bmid + d); k >= std::max(dmin, bmid - d); --k) {
-                if (((k - bmid + d) & 1) != 0)
-                    continue;
+            for (int k = Top(dmax, bmid, d); k >= std::max(dmin, bmid - d); k -= 2) {
                 int x = bwd[k];
                 if (bwd[k - 1] != kNoB && bwd[k - 1] - k >= y0)
                     x = std::min(x, bwd[k - 1]);  // a line inserted
