@@ -64,8 +64,8 @@ TEST_F(HostReview, TheDemoSitesConflictIsDecidedTakenBackAndPrintedInAScriptedRu
                                   "--screenshot", P("shots")});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("=== Conflict: your version ===\n"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("Call 09876 543, ask for Anna\n"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("  >    4  <p>Call 09876 543, ask for Anna\n       5  Phone: 01234 567 (9 to 5)</p>"),
+    EXPECT_NE(r.output.find("<p>Call 09876 543, ask for Anna</p>\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("  >    4  <p>Call 09876 543, ask for Anna</p>\n       5  <p>Phone: 01234 567 (9 to 5)</p>"),
               std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("12 pt, normal weight, upright"), std::string::npos) << r.output;

@@ -15,6 +15,7 @@
 #include "platform/uiport.h"
 #include "upgrader/document/reviewcounts.h"
 #include "upgrader/document/scriptupgrade.h"
+#include "upgrader/merge/chunkdiff.h"
 #include "upgrader/job/upgradefilesset.h"
 #include "upgrader/job/upgraderapp.h"
 
@@ -301,6 +302,20 @@ bool CKorSiteUpgraderDoc::Prepare(const std::set<long>& skip) {
     progress->SetProgress(0, kMsgStages[0]);
     CStageCounter stages(nCount);
     long nProcessed = 0;
+    int nStage = 0;
+    // A long comparison moves the bar within its file's share and answers Cancel
+    // as a pause between files does; a confirmed Cancel stops the comparison, the
+    // file fails before anything of it is written, and the preparation ends.
+    bool bCancelled = false;
+    int nFilePercent = 0;
+    const CompareProgressScope comparing([&](double fraction) {
+        const double done = static_cast<double>(nProcessed) + std::clamp(fraction, 0.0, 1.0);
+        nFilePercent = std::max(nFilePercent, static_cast<int>(done * 100 / static_cast<double>(nCount)));
+        progress->SetProgress(nFilePercent, kMsgStages[nStage]);
+        if (progress->WasCancelPressed() && Box(kMsgAskCancelUpgrade, ui::Buttons::YesNo) == ui::Answer::Yes)
+            bCancelled = true;
+        return !bCancelled;
+    });
     for (const UpgradeFileRow& row : *rows) {
         if (!wanted(row)) continue;
         std::unique_ptr<CTemplateUpgrade> item;
@@ -309,6 +324,11 @@ bool CKorSiteUpgraderDoc::Prepare(const std::set<long>& skip) {
         // A row whose paths did not come back whole fails like an item that failed.
         const bool ok = row.IsUsable() &&
                         item->Init(row.nID, row.sUserFile, row.sOldVersionFile, row.sUpgradeFile, row.sNewVersionFile);
+        if (bCancelled) {
+            progress.reset();
+            CloseScriptLog();
+            return false;
+        }
         if (ok) {
             m_items.push_back(std::move(item));
             if (!m_bNeedUser && g_nUserChoice == kChoiceReview) m_bNeedUser = true;
@@ -335,9 +355,10 @@ bool CKorSiteUpgraderDoc::Prepare(const std::set<long>& skip) {
             CloseScriptLog();
             return false;
         }
-        const int nStage = stages.AfterRow(nProcessed);
+        nStage = stages.AfterRow(nProcessed);
         progress->SetProgress(static_cast<int>((nProcessed * 100 + nCount / 2) / nCount), kMsgStages[nStage]);
         ++nProcessed;
+        nFilePercent = 0;
         // Between rows nothing is half-written: every copy is complete or not begun.
         if (progress->WasCancelPressed() && Box(kMsgAskCancelUpgrade, ui::Buttons::YesNo) == ui::Answer::Yes) {
             progress.reset();

@@ -1,9 +1,11 @@
 // Keys of chunks under the comparison options, and a minimal difference between two
-// key sequences (the divide-and-conquer form of the O(ND) algorithm, linear space).
+// key sequences (the divide-and-conquer form of the O(ND) algorithm, linear space),
+// which turns near-minimal where a minimal one would cost too much.
 #include "upgrader/merge/chunkdiff.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -145,10 +147,22 @@ uint32_t ChunkKeys::Intern(std::string_view text, bool escape) {
 
 namespace {
 
+// The comparison's progress hook of this thread (see CompareProgressScope).
+thread_local const CompareProgress* t_progress = nullptr;
+
+// The cost (edit steps) past which the search of a box stops looking for the
+// shortest edit and splits the box at the furthest point it reached. The pages of
+// real sites stay far below it (their boxes cost tens of steps), so they get the
+// shortest edit; a box of unrelated, reordered or random lines costs at most its
+// square, and a whole comparison about its length times the bound.
+constexpr int kCostBound = 256;
+
 // Finds which lines of two key sequences are not in a longest common subsequence.
 // Lines whose key does not occur on the other side can never be common: they are
 // marked first and the search runs over the rest only, which keeps it fast on
-// files that differ a lot.
+// files that differ a lot. A box whose search grows beyond the cost bound is split
+// where the search got furthest (as GNU diff does without "-d"): the result is
+// then a common subsequence, not always a longest one.
 class MinimalDiff {
 public:
     MinimalDiff(std::span<const uint32_t> a, std::span<const uint32_t> b, uint32_t nKeys, DiffScratch& scratch)
@@ -169,7 +183,8 @@ public:
         Reduce(b, inA, m_changedB, m_rb, m_mapB);
     }
 
-    void Run() {
+    // False when the progress hook asked to stop (the marks are then incomplete).
+    bool Run() {
         const int n = static_cast<int>(m_ra.size()), m = static_cast<int>(m_rb.size());
         // Left uninitialised: a search writes each diagonal before it reads it, and
         // the pages of diagonals it never reaches are never touched.
@@ -180,9 +195,13 @@ public:
             m_s.diagonals = diagonals;
         }
         m_offset = m + 1;  // diagonals run from -m - 1 to n + 1
-        Compare(0, n, 0, m);
+        m_total = static_cast<double>(n) + m;
+        Compare(0, n, 0, m, false);
+        if (m_stopped)
+            return false;
         Shift(m_a, m_changedA, m_changedB, m_s.kept);
         Shift(m_b, m_changedB, m_changedA, m_s.kept);
+        return true;
     }
 
     DiffList Records() const {
@@ -243,8 +262,11 @@ private:
     }
 
     // Marks the lines of ra[x0, x1) and rb[y0, y1) that a shortest edit changes.
-    void Compare(int x0, int x1, int y0, int y1) {
-        while (true) {
+    // `cheap`: the box is known to cost less than the bound (a part of a box whose
+    // shortest edit was found), so its search needs no bound.
+    void Compare(int x0, int x1, int y0, int y1, bool cheap) {
+        while (!m_stopped) {
+            const int before = (x1 - x0) + (y1 - y0);
             while (x0 < x1 && y0 < y1 && m_ra[static_cast<size_t>(x0)] == m_rb[static_cast<size_t>(y0)]) {
                 ++x0;
                 ++y0;
@@ -253,27 +275,115 @@ private:
                 --x1;
                 --y1;
             }
-            if (x0 == x1) {
-                MarkB(y0, y1);
+            m_settled += before - ((x1 - x0) + (y1 - y0));
+            if (x0 == x1 || y0 == y1) {
+                m_settled += (x1 - x0) + (y1 - y0);
+                if (x0 == x1)
+                    MarkB(y0, y1);
+                else
+                    MarkA(x0, x1);
                 return;
             }
-            if (y0 == y1) {
-                MarkA(x0, x1);
+            Split split;
+            if (!MiddleSnake(x0, x1, y0, y1, cheap, split))
                 return;
-            }
-            int xm, ym;
-            MiddleSnake(x0, x1, y0, y1, xm, ym);
             // Both halves cost less than the whole; the larger one loops here.
-            if ((xm - x0) + (ym - y0) < (x1 - xm) + (y1 - ym)) {
-                Compare(x0, xm, y0, ym);
-                x0 = xm;
-                y0 = ym;
+            if ((split.x - x0) + (split.y - y0) < (x1 - split.x) + (y1 - split.y)) {
+                Compare(x0, split.x, y0, split.y, split.lowCheap);
+                x0 = split.x;
+                y0 = split.y;
+                cheap = split.highCheap;
             } else {
-                Compare(xm, x1, ym, y1);
-                x1 = xm;
-                y1 = ym;
+                Compare(split.x, x1, split.y, y1, split.highCheap);
+                x1 = split.x;
+                y1 = split.y;
+                cheap = split.lowCheap;
             }
         }
+    }
+
+    struct Split {
+        int x = 0, y = 0;
+        bool lowCheap = true, highCheap = true;  // whether each part is known to be cheap
+    };
+
+    // The highest diagonal a search from diagonal `mid` reaches in `d` steps within
+    // the box's top diagonal `dmax`: the searches' diagonals after d steps have the
+    // parity of mid + d.
+    static int Top(int dmax, int mid, int d) {
+        const int k = std::min(dmax, mid + d);
+        return ((k - mid + d) & 1) != 0 ? k - 1 : k;
+    }
+
+    // Counts search work; now and then tells the progress hook how far the
+    // comparison got and asks whether to go on. False once it said stop.
+    bool Tick(long work) {
+        m_work += work;
+        if (m_work < kWorkPerClockLook)
+            return true;
+        m_work = 0;
+        if (t_progress == nullptr || !*t_progress)
+            return true;
+        // The first look reports at once, so every long comparison reports.
+        const auto now = std::chrono::steady_clock::now();
+        if (m_reported && now - m_lastReport < std::chrono::milliseconds(100))
+            return true;
+        m_reported = true;
+        m_lastReport = now;
+        if (!(*t_progress)(m_total > 0 ? static_cast<double>(m_settled) / m_total : 0.0))
+            m_stopped = true;
+        return !m_stopped;
+    }
+
+    // The furthest points the two searches reached after `d` steps, the better of
+    // which splits the box when the shortest edit costs too much to find: the
+    // forward point that maximises x + y, or the backward one that minimises it.
+    // False when neither splits the box into two smaller ones.
+    bool FurthestPoint(int x0, int x1, int y0, int y1, int d, const int* fwd, const int* bwd, Split& split) const {
+        constexpr int kNoF = std::numeric_limits<int>::min(), kNoB = std::numeric_limits<int>::max();
+        const int dmin = x0 - y1, dmax = x1 - y0;
+        const int fmid = x0 - y0, bmid = x1 - y1;
+        long fBest = -1, bBest = std::numeric_limits<long>::max();
+        int fx = 0, bx = 0;
+        for (int k = Top(dmax, fmid, d); k >= std::max(dmin, fmid - d); k -= 2) {
+            if (fwd[k] == kNoF)
+                continue;
+            int x = std::min(fwd[k], x1);
+            int y = x - k;
+            if (y > y1) {
+                x = y1 + k;
+                y = y1;
+            }
+            if (fBest < static_cast<long>(x) + y) {
+                fBest = static_cast<long>(x) + y;
+                fx = x;
+            }
+        }
+        for (int k = Top(dmax, bmid, d); k >= std::max(dmin, bmid - d); k -= 2) {
+            if (bwd[k] == kNoB)
+                continue;
+            int x = std::max(bwd[k], x0);
+            int y = x - k;
+            if (y < y0) {
+                x = y0 + k;
+                y = y0;
+            }
+            if (static_cast<long>(x) + y < bBest) {
+                bBest = static_cast<long>(x) + y;
+                bx = x;
+            }
+        }
+        const long lo = static_cast<long>(x0) + y0, hi = static_cast<long>(x1) + y1;
+        const auto inside = [&](long sum) { return sum > lo && sum < hi; };
+        if (fBest >= 0 && inside(fBest) && (hi - bBest < fBest - lo || !inside(bBest))) {
+            split = {fx, static_cast<int>(fBest - fx), true, false};
+            return true;
+        }
+        if (bBest != std::numeric_limits<long>::max() && inside(bBest)) {
+            split = {bx, static_cast<int>(bBest - bx), false, true};
+            return true;
+        }
+        return false;
     }
 
     // A point (xm, ym) on a shortest edit path of the box, found by searching from
@@ -282,7 +392,10 @@ private:
     // splits it into two cheaper parts. Diagonals are k = x - y in absolute
     // coordinates; fwd[k] is the furthest x a path from (x0, y0) reached on k,
     // bwd[k] the smallest x a path back from (x1, y1) reached.
-    void MiddleSnake(int x0, int x1, int y0, int y1, int& xm, int& ym) {
+    //
+    // A box not known to be cheap stops after the cost bound and splits at the
+    // furthest point instead. False when the progress hook said stop.
+    bool MiddleSnake(int x0, int x1, int y0, int y1, bool cheap, Split& split) {
         constexpr int kNoF = std::numeric_limits<int>::min(), kNoB = std::numeric_limits<int>::max();
         const int dmin = x0 - y1, dmax = x1 - y0;
         const int fmid = x0 - y0, bmid = x1 - y1;
@@ -307,9 +420,7 @@ private:
             // Both searches walk the diagonals from the top down, so that among
             // equally short edits the one that deletes first is found, as the tool does.
             reach(fwd, flo, fhi, std::max(dmin, fmid - d) - 1, std::min(dmax, fmid + d) + 1, kNoF);
-            for (int k = std::min(dmax, fmid + d); k >= std::max(dmin, fmid - d); --k) {
-                if (((k - fmid + d) & 1) != 0)
-                    continue;
+            for (int k = Top(dmax, fmid, d); k >= std::max(dmin, fmid - d); k -= 2) {
                 int x = fwd[k];
                 if (fwd[k + 1] != kNoF && fwd[k + 1] - k <= y1)
                     x = std::max(x, fwd[k + 1]);  // a line inserted
@@ -324,15 +435,12 @@ private:
                 }
                 fwd[k] = x;
                 if (odd && k >= blo && k <= bhi && bwd[k] != kNoB && x >= bwd[k]) {
-                    xm = x;
-                    ym = y;
-                    return;
+                    split = {x, y, true, true};
+                    return true;
                 }
             }
             reach(bwd, blo, bhi, std::max(dmin, bmid - d) - 1, std::min(dmax, bmid + d) + 1, kNoB);
-            for (int k = std::min(dmax, bmid + d); k >= std::max(dmin, bmid - d); --k) {
-                if (((k - bmid + d) & 1) != 0)
-                    continue;
+            for (int k = Top(dmax, bmid, d); k >= std::max(dmin, bmid - d); k -= 2) {
                 int x = bwd[k];
                 if (bwd[k - 1] != kNoB && bwd[k - 1] - k >= y0)
                     x = std::min(x, bwd[k - 1]);  // a line inserted
@@ -347,11 +455,14 @@ private:
                 }
                 bwd[k] = x;
                 if (!odd && k >= flo && k <= fhi && fwd[k] != kNoF && x <= fwd[k]) {
-                    xm = x;
-                    ym = y;
-                    return;
+                    split = {x, y, true, true};
+                    return true;
                 }
             }
+            if (!Tick(2L * d + 2))
+                return false;
+            if (!cheap && d >= kCostBound && FurthestPoint(x0, x1, y0, y1, d, fwd, bwd, split))
+                return true;
         }
     }
 
@@ -428,6 +539,15 @@ private:
     LargeVector<int>& m_mapA;
     LargeVector<int>& m_mapB;
     int m_offset = 0;
+    // Progress: lines whose place is settled, of m_total; search steps since the
+    // clock was last read, and when the hook was last told.
+    static constexpr long kWorkPerClockLook = 1L << 16;
+    long m_settled = 0;
+    double m_total = 0;
+    long m_work = 0;
+    std::chrono::steady_clock::time_point m_lastReport;
+    bool m_reported = false;
+    bool m_stopped = false;
 };
 
 std::atomic<int>& UseToolFlag() {
@@ -463,11 +583,26 @@ DiffList DiffKeys(std::span<const uint32_t> left, std::span<const uint32_t> righ
 
 DiffList DiffKeys(std::span<const uint32_t> left, std::span<const uint32_t> right, uint32_t nKeys,
                   DiffScratch& scratch) {
+    scratch.stopped = false;
     if (std::equal(left.begin(), left.end(), right.begin(), right.end()))
         return {};
     MinimalDiff diff(left, right, nKeys, scratch);
-    diff.Run();
+    if (!diff.Run()) {
+        scratch.stopped = true;
+        return {};
+    }
     return diff.Records();
+}
+
+CompareProgressScope::CompareProgressScope(CompareProgress progress)
+    : m_progress(std::move(progress)), m_previous(t_progress) {
+    t_progress = &m_progress;
+}
+
+CompareProgressScope::~CompareProgressScope() { t_progress = m_previous; }
+
+bool CompareProgressScope::Report(double fraction) {
+    return t_progress == nullptr || !*t_progress || (*t_progress)(fraction);
 }
 
 long EditDistance(const DiffList& list) {
@@ -494,7 +629,10 @@ Status CompareTexts(DiffList& list, std::string_view left, std::string_view righ
     std::vector<uint32_t> a, b;
     KeysOfText(keys, left, a);
     KeysOfText(keys, right, b);
-    const DiffList found = DiffKeys(a, b, keys.Count());
+    DiffScratch scratch;
+    const DiffList found = DiffKeys(a, b, keys.Count(), scratch);
+    if (scratch.stopped)
+        return Status::Fail("the comparison was cancelled");
     list.insert(list.end(), found.begin(), found.end());
     return {};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -52,7 +53,10 @@ private:
 std::vector<uint32_t> ComparisonKeys(ChunkKeys& keys, const ChunkList& list);
 
 // The difference records between two key sequences: a shortest edit (the fewest
-// lines deleted and inserted, as the tool finds with "-d"), each change group
+// lines deleted and inserted, as the tool finds with "-d") where finding one costs
+// less than a bound (256 edit steps a search), else a
+// near-minimal one (still a common subsequence, as the tool finds without "-d"),
+// so that unrelated, reordered or random texts compare in bounded time; each change group
 // moved as far down as it can go unless it can line up with a change of the other
 // side (as the tool places them), written as the tool's records would be.
 DiffList DiffKeys(std::span<const uint32_t> left, std::span<const uint32_t> right, uint32_t nKeys);
@@ -68,9 +72,30 @@ struct DiffScratch {
     LargeVector<int> kept;                    // the other side's unchanged lines
     std::unique_ptr<int[]> fwd, bwd;          // the searches' diagonals
     size_t diagonals = 0;                     // the room in fwd and bwd
+    bool stopped = false;                     // the last DiffKeys was stopped by the progress hook
 };
 DiffList DiffKeys(std::span<const uint32_t> left, std::span<const uint32_t> right, uint32_t nKeys,
                   DiffScratch& scratch);
+
+// Told, about ten times a second during a long comparison on this thread, which
+// share (0 to 1) of it is done; returns false to stop it (DiffKeys then returns
+// no records and sets DiffScratch::stopped).
+using CompareProgress = std::function<bool(double fraction)>;
+// Sets the hook of this thread for its lifetime (the previous one comes back
+// after it). A preparation window sets one to move its bar and answer Cancel.
+class CompareProgressScope {
+public:
+    explicit CompareProgressScope(CompareProgress progress);
+    ~CompareProgressScope();
+    CompareProgressScope(const CompareProgressScope&) = delete;
+    CompareProgressScope& operator=(const CompareProgressScope&) = delete;
+    // Tells the hook in force (if any) `fraction`; false when it says stop.
+    static bool Report(double fraction);
+
+private:
+    CompareProgress m_progress;
+    const CompareProgress* m_previous;
+};
 
 // The lines of a comparison text (as GetText makes it), their breaks (CR LF or LF)
 // left off; a last line without a break is a line too, empty lines count.

@@ -334,6 +334,8 @@ bool CTemplateUpgrade::CompareInProcess(CTemplateFile* const (&files)[3]) {
         if (left.m_nRole == 0 || right.m_nRole == 0)
             continue;
         DiffList found = DiffKeys(seq[lr.first], seq[lr.second], keys.Count(), scratch);
+        if (scratch.stopped)
+            return Fail("the comparison of '" + left.m_strPath + "' with '" + right.m_strPath + "' was cancelled");
         list->insert(list->end(), found.begin(), found.end());
         MarkIdentical(*list, left, right);
     }

@@ -170,6 +170,32 @@ TEST_F(UpgradeFlow, CancelDuringPreparationWritesNothingAndAsksAgain) {
     EXPECT_EQ(FileStatus(m1), "0");
 }
 
+// Cancel answers inside one long comparison: the file whose comparison was
+// stopped is left as it was (unchanged by the user, it would otherwise have been
+// replaced by the new theme's), nothing is saved, and the next start prepares it.
+TEST_F(UpgradeFlow, CancelInsideALongComparisonWritesNothing) {
+    std::string old, reversed;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string line = "<li>item " + std::to_string(i) + "</li>\n";
+        old += line;
+        reversed.insert(0, line);
+    }
+    const std::string big = AddFile("big.html", old, old, reversed);
+    const std::string unprepared = FileStatus(big);
+    // Cancel at the preparation window's first poll, which comes from inside the
+    // comparison of the original with the new theme; Yes: really cancel.
+    const RunResult run = Upgrade("yes", "1");
+    EXPECT_EQ(run.rc, 1) << run.out << run.ui;
+    EXPECT_NE(run.ui.find("Are you sure you want to cancel?"), std::string::npos) << run.ui;
+    EXPECT_FALSE(fs::Exists(Doc()));
+    EXPECT_EQ(Read("site/big.html"), old);
+    EXPECT_EQ(FileStatus(big), unprepared);
+    const RunResult again = Upgrade("");
+    EXPECT_EQ(again.rc, 0) << again.out << again.ui;
+    EXPECT_EQ(Read("site/big.html"), reversed);
+    EXPECT_EQ(FileStatus(big), "1");
+}
+
 TEST_F(UpgradeFlow, DemoReviewsAMergeAndAConflictWithoutAnyone) {
     const auto demo = [&](std::vector<std::string> extra) {
         std::vector<std::string> argv{"--home", Home(), "demo", "upgrade"};

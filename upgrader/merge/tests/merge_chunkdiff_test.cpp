@@ -4,6 +4,7 @@
 // equal line).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -219,4 +220,103 @@ TEST(InProcessComparison, TheToolStaysBehindTheSetting) {
 }
 
 }  // namespace
+}  // namespace kor::upgrader
+
+namespace kor::upgrader {
+namespace {
+
+// Texts whose shortest edit costs far more than the comparison's bound: the
+// original, and the new theme as a rewrite sharing only the common markup, the
+// same lines reversed or shuffled, or random lines from a small set.
+struct Pathological {
+    const char* name;
+    std::string left, right;
+};
+
+std::vector<Pathological> PathologicalTexts(size_t lines) {
+    static const char* kMarkup[] = {"<div class=\"row\">", "</div>", "<li>", "</li>", "<td>", "</td>", "<p>", "</p>"};
+    std::mt19937 gen(31);
+    const auto page = [&](const char* tag) {
+        std::vector<std::string> l;
+        for (size_t k = 0; k < lines; ++k)
+            l.push_back(gen() % 2 ? std::string(kMarkup[gen() % std::size(kMarkup)])
+                                  : "<a>" + std::string(tag) + std::to_string(gen()) + "</a>");
+        return l;
+    };
+    const auto text = [](const std::vector<std::string>& l) {
+        std::string t;
+        for (const std::string& s : l)
+            t += s + "\r\n";
+        return t;
+    };
+    std::vector<std::string> orig = page("a"), reversed(orig.rbegin(), orig.rend()), shuffled = orig, small, small2;
+    std::shuffle(shuffled.begin(), shuffled.end(), gen);
+    for (size_t k = 0; k < lines; ++k) {
+        small.push_back("<td>" + std::to_string(gen() % 16) + "</td>");
+        small2.push_back("<td>" + std::to_string(gen() % 16) + "</td>");
+    }
+    return {{"unrelated", text(orig), text(page("b"))},
+            {"reversed", text(orig), text(reversed)},
+            {"shuffled", text(orig), text(shuffled)},
+            {"random", text(small), text(small2)}};
+}
+
+}  // namespace
+
+// Beyond the cost bound the comparison is near-minimal: still a valid edit (every
+// line it leaves aligned is equal), never shorter than GNU diff's minimal one, and
+// not much longer.
+TEST(InProcessComparison, ExpensiveTextsGiveAValidNearMinimalEdit) {
+    for (const Pathological& p : PathologicalTexts(3000)) {
+        SCOPED_TRACE(p.name);
+        DiffList tool, ours;
+        ASSERT_TRUE(RunDiff(tool, p.left, p.right, BuildDiffOptions(0), kDiff));
+        ASSERT_TRUE(CompareTexts(ours, p.left, p.right, 0, kDiff));
+        EXPECT_EQ(CheckRecords(ours, p.left, p.right, 0), "");
+        EXPECT_GE(EditDistance(ours), EditDistance(tool));
+        EXPECT_LE(EditDistance(ours), EditDistance(tool) * 5 / 4) << "minimal " << EditDistance(tool);
+    }
+}
+
+// A long comparison tells the hook of its thread how far it got, and stops when
+// the hook says so: no records, and the scratch says it was stopped.
+TEST(InProcessComparison, ALongComparisonReportsProgressAndStopsWhenAsked) {
+    const Pathological p = PathologicalTexts(20000)[1];
+    ChunkKeys keys(0);
+    std::vector<uint32_t> a, b;
+    for (std::string_view line : ComparisonLines(p.left))
+        a.push_back(keys.OfLine(line));
+    for (std::string_view line : ComparisonLines(p.right))
+        b.push_back(keys.OfLine(line));
+    const DiffList unobserved = DiffKeys(a, b, keys.Count());
+
+    std::vector<double> seen;
+    DiffScratch scratch;
+    {
+        const CompareProgressScope scope([&](double fraction) {
+            seen.push_back(fraction);
+            return true;
+        });
+        EXPECT_EQ(DiffKeys(a, b, keys.Count(), scratch), unobserved);
+    }
+    EXPECT_FALSE(scratch.stopped);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GE(seen.front(), 0.0);
+    EXPECT_LE(seen.back(), 1.0);
+
+    int calls = 0;
+    {
+        const CompareProgressScope scope([&](double) { return ++calls > 2; });
+        EXPECT_TRUE(DiffKeys(a, b, keys.Count(), scratch).empty());
+        EXPECT_TRUE(scratch.stopped);
+        DiffList list;
+        EXPECT_FALSE(CompareTexts(list, p.left, p.right, 0, kDiff));
+    }
+    EXPECT_EQ(calls, 2);  // each stopped at its first report
+    // Out of the scope nothing observes or stops a comparison.
+    EXPECT_EQ(DiffKeys(a, b, keys.Count(), scratch), unobserved);
+    EXPECT_FALSE(scratch.stopped);
+}
+
 }  // namespace kor::upgrader

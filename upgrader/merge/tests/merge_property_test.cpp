@@ -503,6 +503,75 @@ TEST(MergeProperty, ReindentingThemesNeverMisplaceReviveOrLose) {
     RecordProperty("clean", clean);
     RecordProperty("git_clean", gitClean);
     EXPECT_GE(clean, gitClean);
+
+// New themes whose comparison with the original costs far more than a shortest
+// edit may (a rewrite sharing only common markup, the lines reversed or shuffled,
+// random lines from a small set): the comparison is then near-minimal, and the
+// merge may show more conflicts, but every line the user changed or added is in
+// a clean merge, and in the marked text where there are conflicts.
+TEST(MergeProperty, ExpensiveComparisonsNeverLoseAUserEdit) {
+    static const char* kMarkup[] = {"<div class=\"row\">", "</div>", "<li>", "</li>", "<td>x</td>", "<p>", "</p>"};
+    std::mt19937 rng(31);
+    const auto page = [&](const char* tag) {
+        std::vector<std::string> l;
+        for (int k = 0; k < 3000; ++k)
+            l.push_back(rng() % 2 ? std::string(kMarkup[rng() % std::size(kMarkup)])
+                                  : "<a href=\"" + std::string(tag) + std::to_string(rng()) + "\">item</a>");
+        return l;
+    };
+    const auto smallSet = [&] {
+        std::vector<std::string> l;
+        for (int k = 0; k < 3000; ++k)
+            l.push_back("<td>" + std::to_string(rng() % 16) + "</td>");
+        return l;
+    };
+    const auto text = [](const std::vector<std::string>& l) {
+        std::string t;
+        for (const std::string& line : l)
+            t += line + "\n";
+        return t;
+    };
+    const std::vector<std::string> orig = page("a"), random = smallSet();
+    std::vector<std::string> shuffled = orig;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    const struct {
+        const char* name;
+        std::vector<std::string> base, theme;
+    } cases[] = {{"unrelated", orig, page("b")},
+                 {"reversed", orig, {orig.rbegin(), orig.rend()}},
+                 {"shuffled", orig, shuffled},
+                 {"random", random, smallSet()}};
+    test::Scratch s;
+    test::StatusRecorder rec;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The user changes every 40th line and adds one after every 40th.
+        std::vector<std::string> user, markers;
+        for (size_t i = 0; i < c.base.size(); ++i) {
+            if (i % 40 == 7) {
+                markers.push_back("<p>user edit " + std::to_string(i) + "</p>");
+                user.push_back(markers.back());
+            } else {
+                user.push_back(c.base[i]);
+            }
+            if (i % 40 == 23) {
+                markers.push_back("<p>user line " + std::to_string(i) + "</p>");
+                user.push_back(markers.back());
+            }
+        }
+        g_nUserChoice = kChoiceReview;
+        CTemplateUpgrade item;
+        ASSERT_TRUE(item.Init(1, s.Write("user.html", text(user)), s.Write("orig.html", text(c.base)),
+                              s.Path("site.html"), s.Write("new.html", text(c.theme))))
+            << item.LastError();
+        ASSERT_EQ(item.m_nStatus, kStatusAwaitingApproval);
+        std::string merged;
+        item.m_pUpgradedFile->GetText(merged, kTextForSite);
+        const bool clean = item.m_log.back() != kMsgConflicts;
+        const std::string marked = clean ? merged : MarkedMergeText(item, {"user", "orig", "new"});
+        for (const std::string& m : markers)
+            EXPECT_NE(marked.find(m), std::string::npos) << (clean ? "clean merge lost " : "marked text lost ") << m;
+    }
 }
 
 }  // namespace

@@ -15,20 +15,18 @@ using test::Describe;
 using test::MakeItem;
 using test::Scratch;
 
-// The contact page of a shop: the user and the theme rewrote the same text run
-// inside one line, so the merge's conflict sides sit inside that line.
+// The contact page of a shop: the user and the theme rewrote the same text run of
+// one line; the conflict's sides are that whole line of each version.
 const std::string kOld = "<html>\n<body>\n<p>Call 01234 567</p>\n<p>Open 9 to 5</p>\n</body>\n</html>\n";
 const std::string kUser = "<html>\n<body>\n<p>Call 09876 543, ask for Anna</p>\n<p>Open 9 to 5</p>\n</body>\n</html>\n";
 const std::string kNew = "<html>\n<body class=\"shop\">\n<p>Phone: 01234 567 (9 to 5)</p>\n<p>Open 9 to 5</p>\n</body>\n</html>\n";
 
 const QString kLabelled = QStringLiteral(
-    "<p>\n"
     "=== Conflict: your version ===\n"
-    "Call 09876 543, ask for Anna\n"
+    "<p>Call 09876 543, ask for Anna</p>\n"
     "=== Conflict: the theme's version ===\n"
-    "Phone: 01234 567 (9 to 5)\n"
-    "=== End of conflict ===\n"
-    "</p>\n");
+    "<p>Phone: 01234 567 (9 to 5)</p>\n"
+    "=== End of conflict ===\n");
 
 // The bytes the merged chunks give the file.
 std::string Bytes(const CTemplateUpgrade& item) {
@@ -38,7 +36,7 @@ std::string Bytes(const CTemplateUpgrade& item) {
     return out;
 }
 
-TEST(ConflictLabelsTest, TheSidesOfAConflictInsideALineShowOnLabelledLinesAndTheFileHasNoLabel) {
+TEST(ConflictLabelsTest, TheSidesOfAConflictShowOnLabelledLinesAndTheFileHasNoLabel) {
     Scratch s;
     auto item = MakeItem(s, "contact.html", kOld, kUser, kNew);
     CMergedText m;
@@ -63,10 +61,10 @@ struct LabelEdit {
 
 TEST(ConflictLabelsTest, EditsAtAndInsideTheLabelsNeverPutThemIntoTheFile) {
     const LabelEdit cases[] = {
-        {"typing at the end of the user's side", "ask for Anna\n", "ask for Anna!\n", "ask for Anna!"},
+        {"typing at the end of the user's side", "ask for Anna</p>\n", "ask for Anna!</p>\n", "ask for Anna!"},
         {"cutting into a label", "=== Conflict: the theme's", "=== Con", "Anna"},
         {"removing a whole label line", "=== End of conflict ===\n", "", "(9 to 5)"},
-        {"deleting the conflict and its labels", kLabelled, "<p>\nCall us</p>\n", "Call us</p>"},
+        {"deleting the conflict and its labels", kLabelled, "<p>Call us</p>\n", "Call us</p>"},
     };
     for (const LabelEdit& c : cases) {
         Scratch s;
@@ -114,20 +112,20 @@ TEST(ConflictLabelsTest, UseBothPutsTheSidesOnLinesOfTheirOwnWithTheUsersLineEnd
     EXPECT_TRUE(left().contains(kLabelled)) << left().toStdString();
     ASSERT_TRUE(view->GoToHunk(true, true));
     ASSERT_TRUE(view->Choose(ChunkChoice::kMineFirst));
-    EXPECT_TRUE(left().contains(QStringLiteral("<p>Call 09876 543, ask for Anna\nPhone: 01234 567 (9 to 5)</p>\n")))
+    EXPECT_TRUE(left().contains(QStringLiteral("<p>Call 09876 543, ask for Anna</p>\n<p>Phone: 01234 567 (9 to 5)</p>\n")))
         << left().toStdString();
     // The left view follows an undo and a redo of the file it shows.
     ASSERT_TRUE(view->MergedControl()->Undo());
     EXPECT_TRUE(left().contains(kLabelled)) << left().toStdString();
     ASSERT_TRUE(view->MergedControl()->Redo());
     EXPECT_FALSE(left().contains(QStringLiteral("=== Conflict"))) << left().toStdString();
-    EXPECT_NE(Bytes(*item).find("<p>Call 09876 543, ask for Anna\r\nPhone: 01234 567 (9 to 5)</p>\r\n"),
+    EXPECT_NE(Bytes(*item).find("<p>Call 09876 543, ask for Anna</p>\r\n<p>Phone: 01234 567 (9 to 5)</p>\r\n"),
               std::string::npos)
         << Bytes(*item);
     EXPECT_EQ(view->FileCountsText(), QString("0 conflicts, 3 changes"));
     f.frame->SendCommand(ID_UPGRADE_TEMPLATE);
     const std::string written = f.s.Read("site_contact.html");
-    EXPECT_NE(written.find("Anna\r\nPhone"), std::string::npos) << written;
+    EXPECT_NE(written.find("Anna</p>\r\n<p>Phone"), std::string::npos) << written;
     EXPECT_EQ(written.find("==="), std::string::npos) << written;
 }
 

@@ -118,9 +118,9 @@ TEST(ReviewScriptTest, ARunShowsTheConflictLabelledKeepsTheStyleWithTheFontWorks
     // The conflict: each side on its own line under a label saying whose it is.
     const std::string conflict = StepOf(all, 2);
     EXPECT_NE(conflict.find("=== Conflict: your version ===\n"), std::string::npos) << conflict;
-    EXPECT_NE(conflict.find("  Call 09876 543, ask for Anna\n"), std::string::npos) << conflict;
+    EXPECT_NE(conflict.find("  <p>Call 09876 543, ask for Anna</p>\n"), std::string::npos) << conflict;
     EXPECT_NE(conflict.find("=== Conflict: the theme's version ===\n"), std::string::npos) << conflict;
-    EXPECT_NE(conflict.find("  Phone: 01234 567 (9 to 5)\n"), std::string::npos) << conflict;
+    EXPECT_NE(conflict.find("  <p>Phone: 01234 567 (9 to 5)</p>\n"), std::string::npos) << conflict;
     EXPECT_NE(conflict.find("message: Conflict 1 of 1"), std::string::npos) << conflict;
     // Deciding it: the counts, the message and the Condition column agree.
     const std::string taken = StepOf(all, 3);
@@ -157,7 +157,7 @@ TEST(ReviewScriptTest, ARunShowsTheConflictLabelledKeepsTheStyleWithTheFontWorks
     ASSERT_TRUE(text) << text.error().message;
     EXPECT_NE(text->output.find("=== Conflict: your version ==="), std::string::npos) << text->output;
     EXPECT_NE(text->output.find("=== Conflict: the theme's version ==="), std::string::npos) << text->output;
-    EXPECT_NE(text->output.find("Call 09876 543, ask for Anna\n"), std::string::npos) << text->output;
+    EXPECT_NE(text->output.find("Call 09876 543, ask for Anna</p>\n"), std::string::npos) << text->output;
     // A picture before the first action and after each.
     EXPECT_TRUE(fs::Exists(f.s.Path("shots/00-start.png")));
     EXPECT_TRUE(fs::Exists(f.s.Path("shots/02-next-conflict.png")));
