@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Reports pairs of source files that include each other.
 
 A header and its .cpp count as one file (foo.h with foo.cpp), so "a.cpp includes
@@ -46,4 +46,10 @@ def main(argv):
 
 
 if __name__ == "__main__":
+    if sys.argv[1:2] in (["-h"], ["--help"]):
+        print(__doc__.strip())
+        sys.exit(0)
+    if sys.argv[1:2] and sys.argv[1].startswith("-"):
+        print("check-include-cycles.py: unknown option '%s' (--help shows the usage)" % sys.argv[1], file=sys.stderr)
+        sys.exit(2)
     sys.exit(main(sys.argv))

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """relay.py: a TCP relay of the rig that stands in front of one of its servers.
 
     relay.py LISTEN_PORT TARGET_PORT DELAY LOG [ftp]
@@ -70,6 +70,12 @@ async def main():
 
 
 if __name__ == "__main__":
+    if sys.argv[1:2] in (["-h"], ["--help"]):
+        print(__doc__.strip())
+        sys.exit(0)
+    if sys.argv[1:2] and sys.argv[1].startswith("-"):
+        print("relay.py: unknown option '%s' (--help shows the usage)" % sys.argv[1], file=sys.stderr)
+        sys.exit(2)
     try:
         asyncio.run(main())
     except KeyboardInterrupt:

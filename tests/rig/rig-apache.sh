@@ -22,6 +22,10 @@
 #   rig-apache.sh start [--env FILE] [--only ftp,http,https,smtp] [--watch PID]
 #   rig-apache.sh stop  [--env FILE]
 set -euo pipefail
+case "${1:-}" in  # help before anything runs; an unknown option is a usage error
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -*) echo "rig-apache.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
+esac
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cmd="${1:-}"
@@ -34,7 +38,7 @@ while [ $# -gt 0 ]; do
     --env) envfile="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
     --watch) watch="$2"; shift 2 ;;
-    *) echo "rig-apache.sh: unknown argument $1" >&2; exit 2 ;;
+    *) echo "rig-apache.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
   esac
 done
 case "$envfile" in /*) ;; *) envfile="$PWD/$envfile" ;; esac

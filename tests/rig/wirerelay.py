@@ -66,4 +66,10 @@ def main():
 
 
 if __name__ == "__main__":
+    if sys.argv[1:2] in (["-h"], ["--help"]):
+        print(__doc__.strip())
+        sys.exit(0)
+    if sys.argv[1:2] and sys.argv[1].startswith("-"):
+        print("wirerelay.py: unknown option '%s' (--help shows the usage)" % sys.argv[1], file=sys.stderr)
+        sys.exit(2)
     main()

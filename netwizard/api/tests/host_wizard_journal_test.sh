@@ -4,6 +4,10 @@
 # server and clears the journal. An entry of a wizard still running is left alone.
 # usage: host_wizard_journal_test.sh STORLANE_HOST    (run by tests/rig/with-rig.sh ftp,http,smtp)
 set -u
+case "${1:-}" in  # help before anything runs; an unknown option is a usage error
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -*) echo "host_wizard_journal_test.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
+esac
 host=$1
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)

@@ -5,6 +5,10 @@
 #                                          prefix and under DESTDIR) builds and runs a small
 #                                          program through pkg-config
 set -u
+case "${1:-}" in  # help before anything runs; an unknown option is a usage error
+  -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -*) echo "merge_library_test.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
+esac
 mode=${1:?mode}
 build=$(cd "${2:?build folder}" && pwd)
 fail=0

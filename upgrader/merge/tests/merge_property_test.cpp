@@ -503,6 +503,7 @@ TEST(MergeProperty, ReindentingThemesNeverMisplaceReviveOrLose) {
     RecordProperty("clean", clean);
     RecordProperty("git_clean", gitClean);
     EXPECT_GE(clean, gitClean);
+}
 
 // New themes whose comparison with the original costs far more than a shortest
 // edit may (a rewrite sharing only common markup, the lines reversed or shuffled,
