@@ -28,70 +28,15 @@ case "${1:-}" in  # help before anything runs; an unknown option is a usage erro
 esac
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-cmd="${1:-}"
-shift || true
-envfile="${KOR_RIG_ENV:-/tmp/kor-rig-apache-$(id -u).env}"
-only="ftp,http,https,smtp"
-watch=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --env) envfile="$2"; shift 2 ;;
-    --only) only="$2"; shift 2 ;;
-    --watch) watch="$2"; shift 2 ;;
-    *) echo "rig-apache.sh: unknown option '$1' (--help shows the usage)" >&2; exit 2 ;;
-  esac
-done
-case "$envfile" in /*) ;; *) envfile="$PWD/$envfile" ;; esac
-wants() { case ",$only," in *",$1,"*) return 0 ;; *) return 1 ;; esac; }
-
-free_ports() {
-  /usr/bin/python3 - "$1" <<'PY'
-import socket, sys
-socks = []
-for _ in range(int(sys.argv[1])):
-    s = socket.socket(); s.bind(("127.0.0.1", 0)); socks.append(s)
-print(" ".join(str(s.getsockname()[1]) for s in socks))
-PY
-}
-
-secret() { head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
-
-wait_port() {  # PORT PID NAME
-  for _ in $(seq 1 200); do
-    if ! kill -0 "$2" 2>/dev/null; then echo "rig-apache.sh: $3 did not start" >&2; return 1; fi
-    if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then return 0; fi
-    sleep 0.05
-  done
-  echo "rig-apache.sh: $3 is not listening on port $1" >&2
-  return 1
-}
-
-alive() {
-  local state
-  kill -0 "$1" 2>/dev/null || return 1
-  state="$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
-}
-
-stop_rig() {
-  [ -f "$envfile" ] || return 0
-  # shellcheck disable=SC1090
-  . "$envfile"
-  for pid in ${KOR_RIG_PIDS:-}; do kill -TERM "$pid" 2>/dev/null || true; done
-  # Apache ends its CGI daemon and workers itself.
-  for _ in $(seq 1 40); do
-    running=""
-    for pid in ${KOR_RIG_PIDS:-}; do alive "$pid" && running="$running $pid"; done
-    [ -z "$running" ] && break
-    sleep 0.05
-  done
-  for pid in ${KOR_RIG_PIDS:-}; do kill -KILL "$pid" 2>/dev/null || true; done
-  case "${KOR_RIG_DIR:-}" in /tmp/kor-rig.*) rm -rf "$KOR_RIG_DIR" ;; esac
-  rm -f "$envfile"
-  if [ -n "${KOR_RIG_WATCHDOG:-}" ] && [ "$KOR_RIG_WATCHDOG" != "$PPID" ]; then
-    kill "$KOR_RIG_WATCHDOG" 2>/dev/null || true
-  fi
-}
+rig_name=rig-apache.sh
+rig_all="ftp,http,https,smtp"
+rig_default_env="/tmp/kor-rig-apache-$(id -u).env"
+rig_bad_argument="unknown option '%s' (--help shows the usage)"
+rig_stop_rounds=40  # Apache ends its CGI daemon and workers itself
+rig_port_address=no
+# shellcheck source=rigprocs.sh
+. "$here/rigprocs.sh"
+rig_command_line "$@"
 
 # apache_conf DIR HTTP_PORT HTTPS_PORT: our own configuration, nothing from /etc/apache2.
 apache_conf() {
@@ -187,11 +132,7 @@ start_rig() {
   } >"$envfile.tmp"
 
   if wants https; then
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
-      -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1" \
-      -addext "basicConstraints=critical,CA:TRUE" \
-      -keyout "$dir/https.key" -out "$dir/https.crt" >/dev/null 2>&1
-    chmod 600 "$dir/https.key"
+    rig_https_cert "$dir"
   fi
   if wants ftp; then
     add_ftp_account "$dir" "$site_user" "$site_password" "$home"
@@ -240,27 +181,11 @@ start_rig() {
       /usr/bin/python3 "$dir/smtpserver.py" "$smtp_port" "$dir/smtp.account" "$dir/mail" \
       >"$dir/smtp.log" 2>&1 </dev/null &
     pids="$pids $!"; wait_port "$smtp_port" "$!" "the mail server"
-    {
-      echo "KOR_RIG_SMTP_PORT=$smtp_port"
-      echo "KOR_RIG_SMTP_USER=$smtp_user"
-      echo "KOR_RIG_SMTP_PASSWORD=$smtp_password"
-      echo "KOR_RIG_MAIL_DIR=$dir/mail"
-    } >>"$envfile.tmp"
+    rig_smtp_env "$smtp_port" "$smtp_user" "$smtp_password" "$dir/mail" >>"$envfile.tmp"
   fi
-  echo "KOR_RIG_PIDS=\"${pids# }\"" >>"$envfile.tmp"
-  if [ -n "$watch" ]; then
-    setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; "$2" stop --env "$3"' \
-      rig-watchdog "$watch" "$here/rig-apache.sh" "$envfile" >/dev/null 2>&1 </dev/null &
-    echo "KOR_RIG_WATCHDOG=$!" >>"$envfile.tmp"
-  fi
+  rig_pids_and_watchdog
   trap - ERR
-  chmod 600 "$envfile.tmp"
-  mv "$envfile.tmp" "$envfile"
-  cat "$envfile"
+  rig_publish_env
 }
 
-case "$cmd" in
-  start) start_rig ;;
-  stop) stop_rig ;;
-  *) echo "usage: rig-apache.sh start|stop [--env FILE] [--only ftp,http,https,smtp] [--watch PID]" >&2; exit 2 ;;
-esac
+rig_main

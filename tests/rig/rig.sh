@@ -64,75 +64,15 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/hostcases.sh"
 # shellcheck source=ftptls.sh
 . "$here/ftptls.sh"
-cmd="${1:-}"
-shift || true
-envfile="${KOR_RIG_ENV:-/tmp/kor-rig-$(id -u).env}"
-only="ftp,http,https,proxy,smtp,outside,oldftp,ftptls"
-watch=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --env) envfile="$2"; shift 2 ;;
-    --only) only="$2"; shift 2 ;;
-    --watch) watch="$2"; shift 2 ;;
-    *) echo "rig.sh: unknown argument $1" >&2; exit 2 ;;
-  esac
-done
-case "$envfile" in /*) ;; *) envfile="$PWD/$envfile" ;; esac  # the start moves into the rig's folder
-wants() { case ",$only," in *",$1,"*) return 0 ;; *) return 1 ;; esac; }
-
-free_ports() {  # prints N free TCP ports on 127.0.0.1
-  /usr/bin/python3 - "$1" <<'PY'
-import socket, sys
-socks = []
-for _ in range(int(sys.argv[1])):
-    s = socket.socket(); s.bind(("127.0.0.1", 0)); socks.append(s)
-print(" ".join(str(s.getsockname()[1]) for s in socks))
-PY
-}
-
-secret() { head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
-
-wait_port_at() {  # ADDRESS PORT PID NAME
-  for _ in $(seq 1 200); do
-    if ! kill -0 "$3" 2>/dev/null; then echo "rig.sh: $4 did not start" >&2; return 1; fi
-    if (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; then return 0; fi
-    sleep 0.05
-  done
-  echo "rig.sh: $4 is not listening on $1 port $2" >&2
-  return 1
-}
-
-wait_port() { wait_port_at 127.0.0.1 "$@"; }  # PORT PID NAME
-
-alive() {  # PID: running and not a zombie
-  local state
-  kill -0 "$1" 2>/dev/null || return 1
-  state="$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
-}
-
-stop_rig() {
-  [ -f "$envfile" ] || return 0
-  # shellcheck disable=SC1090
-  . "$envfile"
-  for pid in ${KOR_RIG_PIDS:-}; do kill -TERM "$pid" 2>/dev/null || true; done
-  # The servers were orphaned at start, so an ended one may stay a zombie until init
-  # reaps it: that counts as gone. All are waited for together, half a second at most:
-  # nothing in the temp folder needs an orderly end, and squid's takes two seconds.
-  for _ in $(seq 1 10); do
-    running=""
-    for pid in ${KOR_RIG_PIDS:-}; do alive "$pid" && running="$running $pid"; done
-    [ -z "$running" ] && break
-    sleep 0.05
-  done
-  for pid in ${KOR_RIG_PIDS:-}; do kill -KILL "$pid" 2>/dev/null || true; done
-  case "${KOR_RIG_DIR:-}" in /tmp/kor-rig.*) rm -rf "$KOR_RIG_DIR" ;; esac
-  rm -f "$envfile"
-  # The watchdog itself runs this stop as its child: it must not end itself first.
-  if [ -n "${KOR_RIG_WATCHDOG:-}" ] && [ "$KOR_RIG_WATCHDOG" != "$PPID" ]; then
-    kill "$KOR_RIG_WATCHDOG" 2>/dev/null || true
-  fi
-}
+rig_name=rig.sh
+rig_all="ftp,http,https,proxy,smtp,outside,oldftp,ftptls"
+rig_default_env="/tmp/kor-rig-$(id -u).env"
+rig_bad_argument="unknown argument %s"
+rig_stop_rounds=10  # squid's orderly end takes two seconds: it is not waited for
+rig_port_address=yes
+# shellcheck source=rigprocs.sh
+. "$here/rigprocs.sh"
+rig_command_line "$@"
 
 start_rig() {
   stop_rig
@@ -203,12 +143,7 @@ start_rig() {
     printf 'anonymous\t-\t%s\telr\n' "$dir/pub" >"$dir/outside-ftp.accounts"
   fi
   if wants https; then
-    # Self-signed, so the certificate is its own CA.
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
-      -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1" \
-      -addext "basicConstraints=critical,CA:TRUE" \
-      -keyout "$dir/https.key" -out "$dir/https.crt" >/dev/null 2>&1
-    chmod 600 "$dir/https.key"
+    rig_https_cert "$dir"
   fi
   if wants http || wants https || wants outside; then
     modules='"mod_alias", "mod_userdir", "mod_cgi", "mod_setenv", "mod_redirect", "mod_accesslog"'
@@ -379,26 +314,10 @@ $users_http_port $proxy_open_port $outside_ftp_port $outside_http_port $ftp_prox
     "${runas[@]}" /usr/bin/python3 "$dir/smtpserver.py" "$smtp_port" "$dir/smtp.account" "$dir/mail" \
       >"$dir/smtp.log" 2>&1 </dev/null &
     pids="$pids $!"; wait_port "$smtp_port" "$!" "the mail server"
-    {
-      echo "KOR_RIG_SMTP_PORT=$smtp_port"
-      echo "KOR_RIG_SMTP_USER=$smtp_user"
-      echo "KOR_RIG_SMTP_PASSWORD=$smtp_password"
-      echo "KOR_RIG_MAIL_DIR=$dir/mail"
-    } >>"$envfile.tmp"
+    rig_smtp_env "$smtp_port" "$smtp_user" "$smtp_password" "$dir/mail" >>"$envfile.tmp"
   fi
-  echo "KOR_RIG_PIDS=\"${pids# }\"" >>"$envfile.tmp"
-  if [ -n "$watch" ]; then
-    setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; "$2" stop --env "$3"' \
-      rig-watchdog "$watch" "$here/rig.sh" "$envfile" >/dev/null 2>&1 </dev/null &
-    echo "KOR_RIG_WATCHDOG=$!" >>"$envfile.tmp"
-  fi
-  chmod 600 "$envfile.tmp"
-  mv "$envfile.tmp" "$envfile"
-  cat "$envfile"
+  rig_pids_and_watchdog
+  rig_publish_env
 }
 
-case "$cmd" in
-  start) start_rig ;;
-  stop) stop_rig ;;
-  *) echo "usage: rig.sh start|stop [--env FILE] [--only ftp,http,https,proxy,smtp,outside,oldftp,ftptls] [--watch PID]" >&2; exit 2 ;;
-esac
+rig_main

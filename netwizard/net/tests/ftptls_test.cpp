@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "netwizard/api/networksettings.h"
 #include "netwizard/net/connections.h"
 #include "netwizard/net/ftpchmod.h"
@@ -16,24 +13,15 @@
 #include "netwizard/net/tests/testsupport.h"
 #include "platform/inet/tls.h"
 #include "platform/registry.h"
-#include "tests/rig/rigfixture.h"
+#include "tests/rig/ftptlsfixture.h"
 
 namespace kor::netwizard {
 namespace {
 
-struct TlsServers { static constexpr const char* kServers = "ftp,ftptls"; };
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class WizardTlsTest : public testrig::RigTest<TlsServers> {
+class WizardTlsTest : public testrig::FtpTlsRigTest {
 protected:
     void SetUp() override {
-        testrig::RigTest<TlsServers>::SetUp();
+        testrig::FtpTlsRigTest::SetUp();
         ::unsetenv("KOR_CA_FILE");
     }
     // The rig's web account on the server behind portName.
@@ -59,11 +47,6 @@ protected:
         const bool done = chmod.ChmodRemote("/cgi-bin", name, mode, "");
         tls = chmod.loggedInOverTls();
         return chmod.GetChmodErrorText(text) && done;
-    }
-    void ExpectNoPasswordOnTheWire() {
-        const std::string wire = ReadFile(rig().Get("FTPS_WIRE"));
-        EXPECT_NE(wire.find("AUTH TLS"), std::string::npos);
-        EXPECT_EQ(wire.find(rig().Get("FTP_PASSWORD")), std::string::npos) << "a password crossed the wire in the clear";
     }
     mode_t ModeOnDisk(const std::string& name) {
         struct stat st{};

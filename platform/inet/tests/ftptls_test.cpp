@@ -4,26 +4,14 @@
 // the control connections: no password may appear there in the clear.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/inet/inet.h"
 #include "platform/inet/tls.h"
-#include "tests/rig/rigfixture.h"
+#include "tests/rig/ftptlsfixture.h"
 
 namespace kor::inet {
 namespace {
 
-struct TlsServers { static constexpr const char* kServers = "ftp,ftptls"; };
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class FtpTlsTest : public testrig::RigTest<TlsServers> {
+class FtpTlsTest : public testrig::FtpTlsRigTest {
 protected:
     FtpTlsOptions Options(FtpTlsMode mode, std::string trusted = {}) {
         FtpTlsOptions o;
@@ -39,12 +27,10 @@ protected:
         return s->ConnectFtp("127.0.0.1", rig().Port(portName), rig().Get("FTP_USER"), rig().Get("FTP_PASSWORD"),
                              passive);
     }
-    // Every control connection through the relay so far: no password in the clear.
-    void ExpectNoPasswordOnTheWire() {
-        const std::string wire = ReadFile(rig().Get("FTPS_WIRE"));
-        EXPECT_NE(wire.find("AUTH TLS"), std::string::npos) << "the relay saw nothing";
-        EXPECT_EQ(wire.find(rig().Get("FTP_PASSWORD")), std::string::npos) << "a password crossed the wire in the clear";
-        EXPECT_EQ(wire.find("PASS "), std::string::npos);
+    // What every TLS login must leave on the wire: not even the PASS command.
+    static void ExpectNoPasswordOnTheWire() {
+        FtpTlsRigTest::ExpectNoPasswordOnTheWire();
+        EXPECT_EQ(ReadFile(rig().Get("FTPS_WIRE")).find("PASS "), std::string::npos);
     }
 };
 
