@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -176,6 +177,35 @@ std::map<std::string, int> ExpectedBalance(const std::string& base, const std::s
 
 std::string IdAttr(const std::string& id) { return "id=\"" + id + "\""; }
 
+// A triple merged both ways: ours through an upgrade item, and git merge-file's
+// (left in git.html).
+struct BothMerges {
+    std::unique_ptr<CTemplateUpgrade> item;
+    bool clean = false;   // ours had no conflict
+    std::string merged;   // ours, as the site would get it
+    bool gitClean = false;
+};
+// Fails the test when either merge cannot run.
+void MergeBothWays(test::Scratch& s, const std::string& git, int options, const std::string& orig,
+                   const std::string& user, const std::string& fresh, BothMerges& out) {
+    g_nUserChoice = kChoiceReview;
+    out.item = std::make_unique<CTemplateUpgrade>();
+    CTemplateUpgrade& item = *out.item;
+    item.m_nDiffOptions = options;
+    ASSERT_TRUE(item.Init(1, s.Write("user.html", user), s.Write("orig.html", orig), s.Path("site.html"),
+                          s.Write("new.html", fresh)))
+        << item.LastError();
+    out.clean = item.m_log.back() != kMsgConflicts;
+    out.merged = s.Read("site.html");
+    if (item.m_nStatus == kStatusAwaitingApproval)
+        item.m_pUpgradedFile->GetText(out.merged, kTextForSite);
+    s.Write("git.html", user);
+    Result<proc::Outcome> g = proc::Run(git, {"merge-file", "-q", s.Path("git.html"), s.Path("orig.html"),
+                                              s.Path("new.html")});
+    ASSERT_TRUE(g && g->exitCode >= 0 && g->exitCode < 128) << (g ? g->output : g.error().message);
+    out.gitClean = g->exitCode == 0;
+}
+
 TEST(MergeProperty, RandomUpgradesNeverLoseAUserEdit) {
     const std::string git = proc::FindInPath("git");
     if (git.empty())
@@ -201,22 +231,11 @@ TEST(MergeProperty, RandomUpgradesNeverLoseAUserEdit) {
         SCOPED_TRACE("triple " + std::to_string(t) + ", options " + std::to_string(options) + "\n--- original\n" +
                      orig + "--- user\n" + user + "--- new theme\n" + fresh);
 
-        g_nUserChoice = kChoiceReview;
-        CTemplateUpgrade item;
-        item.m_nDiffOptions = options;
-        ASSERT_TRUE(item.Init(1, s.Write("user.html", user), s.Write("orig.html", orig), s.Path("site.html"),
-                              s.Write("new.html", fresh)))
-            << item.LastError();
-        const bool clean = item.m_log.back() != kMsgConflicts;
-        std::string merged = s.Read("site.html");
-        if (item.m_nStatus == kStatusAwaitingApproval)
-            item.m_pUpgradedFile->GetText(merged, kTextForSite);
-
-        s.Write("git.html", user);
-        Result<proc::Outcome> g = proc::Run(git, {"merge-file", "-q", s.Path("git.html"), s.Path("orig.html"),
-                                                  s.Path("new.html")});
-        ASSERT_TRUE(g && g->exitCode >= 0 && g->exitCode < 128) << (g ? g->output : g.error().message);
-        const bool gitClean = g->exitCode == 0;
+        BothMerges both;
+        ASSERT_NO_FATAL_FAILURE(MergeBothWays(s, git, options, orig, user, fresh, both));
+        const CTemplateUpgrade& item = *both.item;
+        const bool clean = both.clean, gitClean = both.gitClean;
+        const std::string& merged = both.merged;
         bothClean += clean && gitClean;
         onlyGitClean += !clean && gitClean;
         onlyOursClean += clean && !gitClean;
@@ -443,22 +462,14 @@ TEST(MergeProperty, ReindentingThemesNeverMisplaceReviveOrLose) {
                           fresh = RenderBlocks(themePage, themeIndent);
         SCOPED_TRACE("triple " + std::to_string(t) + "\n--- original\n" + orig + "--- user\n" + user +
                      "--- new theme\n" + fresh);
-        g_nUserChoice = kChoiceReview;
-        CTemplateUpgrade item;
-        ASSERT_TRUE(item.Init(1, s.Write("user.html", user), s.Write("orig.html", orig), s.Path("site.html"),
-                              s.Write("new.html", fresh)))
-            << item.LastError();
-        const bool isClean = item.m_log.back() != kMsgConflicts;
-        std::string merged = s.Read("site.html");
-        if (item.m_nStatus == kStatusAwaitingApproval)
-            item.m_pUpgradedFile->GetText(merged, kTextForSite);
-        s.Write("git.html", user);
-        Result<proc::Outcome> g = proc::Run(git, {"merge-file", "-q", s.Path("git.html"), s.Path("orig.html"),
-                                                  s.Path("new.html")});
-        ASSERT_TRUE(g && g->exitCode >= 0 && g->exitCode < 128) << (g ? g->output : g.error().message);
+        BothMerges both;
+        ASSERT_NO_FATAL_FAILURE(MergeBothWays(s, git, kDefaultDiffOptions, orig, user, fresh, both));
+        const CTemplateUpgrade& item = *both.item;
+        const bool isClean = both.clean;
+        const std::string& merged = both.merged;
         clean += isClean;
-        gitClean += g->exitCode == 0;
-        bothClean += isClean && g->exitCode == 0;
+        gitClean += both.gitClean;
+        bothClean += isClean && both.gitClean;
         SCOPED_TRACE("--- merged (" + std::string(isClean ? "clean" : "conflict") + ")\n" + merged);
 
         // Never lost: every text the user wrote, clean or not (a conflict in its marked text).
